@@ -1,0 +1,36 @@
+#pragma once
+
+// Drawing state shared by every shape builder. Shapes are recorded into display
+// lists once, so these values only matter at the moment a primitive is recorded.
+
+// Render style, fixed by the stage set-up before any part is built.
+extern bool cartoonStyle;   // untextured, flat-shaded, outlined in black
+extern bool texturedStyle;  // textures, blending, fog; always !cartoonStyle
+extern bool darkBackground; // black instead of white clear and fog colour
+
+extern int segmentCount;    // facets around every round primitive (initially 32)
+extern double textureScale; // common factor of both texture-space scales (initially 1.0)
+extern int nextListId;      // last display-list id handed out (initially 0)
+
+// Material texture ids: 0 until loaded, -1 for an image that could not be read.
+extern int bodyTexture;    // surfaces of parts
+extern int roundTexture;   // cylinder caps
+extern int subgearTexture; // loaded for completeness; no shape draws with it
+extern int gearTexture;    // loaded for completeness; no shape draws with it
+
+// Hands out the next display-list id.
+int takeListId();
+
+// Binds a texture id as stored, -1 included (that draws the surface untextured).
+void bindTexture(int id);
+void setTextureScale(double scale);
+// Loads the texture matrix so that (s, t) maps to (sx*k*s, sy*k*t + ty), k = textureScale.
+// Leaves the model-view matrix current.
+void setTextureTransform(double sx, double sy, double ty);
+
+// Nearest whole number of repeats (halves away from zero, taken in float), at least 1.
+int repeatCount(double x);
+// Whole number of tiles of width tileSize around a circle of the given radius, at least 1.
+int repeatsAround(double radius, double tileSize);
+// A pseudo-random value in [low, high] from the runtime's unseeded rand().
+float randomBetween(float low, float high);

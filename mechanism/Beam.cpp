@@ -1,0 +1,66 @@
+#include "mechanism/Beam.h"
+
+#include "draw/DrawState.h"
+#include "draw/Gl.h"
+#include "draw/Solids.h"
+#include "mechanism/PartShape.h"
+
+namespace {
+// The requested size if it exceeds the minimum, else the minimum rounded to float.
+float atLeast(float requested, double minimum) {
+    return requested > minimum ? requested : static_cast<float>(minimum);
+}
+
+// Facets from the hub size: 12 per unit of diameter, 8 to 32 (16 at most in the line style).
+int hubSegments(float hubDiameter) {
+    const int n = static_cast<int>(12.0 * hubDiameter);
+    return n <= 7 ? 8 : n > 32 ? 32 : n;
+}
+} // namespace
+
+Beam::Beam(float length, float width, float thickness, float hubDiameter, float hubHeight,
+           float plateThickness)
+    : width(width), length(length), thickness(thickness),
+      hubDiameter(atLeast(hubDiameter, static_cast<double>(width) + plateThickness + 0.1)),
+      hubHeight(atLeast(hubHeight, static_cast<double>(thickness) + plateThickness + 0.1)),
+      plateThickness(plateThickness) {
+    buildShape();
+}
+
+Vec4 Beam::pointAt(double t) {
+    recompute();
+    return pointAlong(t * length, pose.column(0));
+}
+
+void Beam::drawHub() {
+    glColor3f(0.8f, 0.7f, 0.6f);
+    drawCylinder(0, -0.5, hubDiameter * 0.5, hubHeight, 1, true, true);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    if (plateThickness > 0) {
+        const double r = (2.0 * width + hubDiameter) / 6.0;
+        const double quarter = plateThickness * 0.25;
+        bindTexture(bodyTexture);
+        setTextureTransform(4, quarter, 0);
+        drawCylinder(hubHeight * 0.5, 0, r, plateThickness, 1, true, false);
+        bindTexture(bodyTexture);
+        setTextureTransform(4, -quarter, quarter);
+        drawCylinder(-hubHeight * 0.5, -1, r, plateThickness, 1, false, true);
+    }
+}
+
+void Beam::buildShape() {
+    const int segments = hubSegments(hubDiameter);
+    listId = beginPartShape(segments, segments > 16 ? 16 : segments);
+    bindTexture(bodyTexture);
+    setTextureScale(1);
+    setTextureTransform(4, 1.0 / hubDiameter, 0);
+    drawHub();
+    bindTexture(bodyTexture);
+    drawBox(length, width, thickness);
+    // The second hub is drawn about its own centre; the side keeps the body texture
+    // still bound from the bar.
+    glTranslatef(length, 0.0f, 0.0f);
+    setTextureTransform(4, 1.0 / hubDiameter, 0);
+    drawHub();
+    glEndList();
+}

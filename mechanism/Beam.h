@@ -1,0 +1,22 @@
+#pragma once
+
+#include "mechanism/Kivolet.h"
+
+// A flat bar along local x from one hub centre (the origin) to the other (x = length),
+// each hub a capped cylinder about local z, optionally with cover plates on its faces.
+class Beam : public Kivolet {
+public:
+    float width, length, thickness;
+    float hubDiameter;    // at least width + plateThickness + 0.1
+    float hubHeight;      // at least thickness + plateThickness + 0.1
+    float plateThickness; // 0 or less: no plates
+
+    Beam(float length, float width, float thickness, float hubDiameter, float hubHeight,
+         float plateThickness);
+    // t = 0 and t = 1 are the two hub centres.
+    Vec4 pointAt(double t) override;
+
+private:
+    void buildShape();
+    void drawHub();
+};

@@ -1,0 +1,103 @@
+#include "mechanism/Kivolet.h"
+
+#include "draw/DrawState.h"
+#include "draw/Gl.h"
+#include "mechanism/KivoDev.h"
+
+std::vector<Kivolet*> freeParts;
+
+Kivolet::Kivolet() { freeParts.push_back(this); }
+
+Kivolet::~Kivolet() {
+    if (owner) removeLast<Kivolet>(owner->parts, this);
+    removeLast<Kivolet>(freeParts, this);
+}
+
+void Kivolet::setPosition(Vec4 p) {
+    dirty = true;
+    pose[12] = p.x;
+    pose[13] = p.y;
+    pose[14] = p.z;
+    pose[15] = 1.0;
+}
+
+Vec4 Kivolet::pointAt(double t) {
+    recompute();
+    return pointAlong(t, pose.column(2));
+}
+
+void Kivolet::resetPose() { pose.setIdentity(); }
+void Kivolet::resetRotation() { pose.resetRotation(); }
+
+void Kivolet::recompute() {
+    if (!dirty) return;
+    pose.setRotation(angles.heading, angles.tilt, angles.roll, angles.spin);
+    dirty = false;
+}
+
+void Kivolet::setX(double x) {
+    pose[12] = x;
+    pose[15] = 1.0;
+    dirty = true;
+}
+void Kivolet::setY(double y) {
+    pose[13] = y;
+    pose[15] = 1.0;
+    dirty = true;
+}
+void Kivolet::setZ(double z) {
+    pose[14] = z;
+    pose[15] = 1.0;
+    dirty = true;
+}
+
+void Kivolet::setHeading(double degrees) {
+    angles.heading = degrees;
+    dirty = true;
+}
+void Kivolet::setTilt(double degrees) {
+    angles.tilt = degrees;
+    dirty = true;
+}
+void Kivolet::setSpin(double degrees) {
+    angles.spin = degrees;
+    dirty = true;
+}
+void Kivolet::setRoll(double degrees) {
+    angles.roll = degrees;
+    dirty = true;
+}
+
+void Kivolet::advance(double d) {
+    pose[12] += d * pose[0];
+    pose[13] += d * pose[1];
+    pose[14] += d * pose[2];
+}
+
+Vec4 Kivolet::pointAlong(double t, Vec4 d) const {
+    return {pose[12] + t * d.x, pose[13] + t * d.y, pose[14] + t * d.z, 1.0};
+}
+
+void Kivolet::draw() {
+    if (!visible) return;
+    glEnable(GL_LIGHTING);
+    if (cartoonStyle) {
+        glShadeModel(GL_FLAT);
+        glColor4f(0.8f, 0.8f, 0.8f, 1.0f);
+    } else {
+        glShadeModel(GL_SMOOTH);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+    recompute();
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glMultMatrixd(pose.m);
+    glTranslatef(0.0f, 0.0f, static_cast<float>(lift));
+    glCallList(static_cast<GLuint>(listId));
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}

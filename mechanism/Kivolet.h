@@ -1,0 +1,89 @@
+#pragma once
+
+#include "mechanism/Pose.h"
+
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
+class KivoDev;
+
+// A mechanical part: a solid recorded once into a display list, placed in its parent's
+// space by a pose. Angles are in degrees; the rotation is rebuilt lazily from them.
+// Every part registers itself in freeParts when built and leaves it when destroyed.
+class Kivolet {
+public:
+    // Rotation angles in degrees, applied heading, tilt, roll, spin (see recompute).
+    struct Angles {
+        double heading = 0; // about z, applied first
+        double tilt = 0;    // about y
+        double spin = 0;    // about the part's own z, applied last
+        double roll = 0;    // about x
+    };
+
+    Pose pose;          // rotation block valid only while !dirty
+    int32_t listId = 0; // the shape; list 0 draws nothing
+    Angles angles;
+    double lift = 0;      // offset along local z when drawing; position and pointAt ignore it
+    bool visible = true;  // when false, draw does nothing
+    bool dirty = false;   // the rotation must be rebuilt from the angles before use
+    KivoDev* owner = nullptr; // the device that adopted this part, if any
+
+    Kivolet();
+    // Parts are registered by address, so they are neither copied nor moved.
+    Kivolet(const Kivolet&) = delete;
+    Kivolet& operator=(const Kivolet&) = delete;
+    // Leaves freeParts and its owner's parts, so no pass can reach a dead part.
+    ~Kivolet();
+
+    virtual void setPosition(Vec4 p); // stores w = 1 whatever p.w holds
+    virtual void drawAfterGround() {}
+    virtual Vec4 pointAt(double t); // position + t along the local z axis
+
+    void resetPose();
+    void resetRotation(); // leaves dirty as it is
+    void rotateZ(double degrees) { pose.rotateZ(degrees); }
+    void rotateY(double degrees) { pose.rotateY(degrees); }
+    void rotateX(double degrees) { pose.rotateX(degrees); }
+    void recompute(); // rebuilds the rotation if dirty
+
+    Vec4 position() const { return {pose[12], pose[13], pose[14], pose[15]}; }
+    void setX(double x);
+    void setY(double y);
+    void setZ(double z);
+    double heading() const { return angles.heading; }
+    double tilt() const { return angles.tilt; }
+    double spin() const { return angles.spin; }
+    double roll() const { return angles.roll; }
+    void setHeading(double degrees);
+    void setTilt(double degrees);
+    void setSpin(double degrees);
+    void setRoll(double degrees);
+    void setLift(double l) { lift = l; }
+    void setVisible(bool v) { visible = v; }
+
+    // Moves d along the local x axis as stored; does not recompute first.
+    void advance(double d);
+    // position + t*d (w = 1); does not recompute first.
+    Vec4 pointAlong(double t, Vec4 d) const;
+    Vec4 midpoint() { return pointAt(0.5); }
+    Vec4 endPoint() { return pointAt(1.0); }
+
+    // Draws the list under the pose; saves and restores both the model-view and the
+    // texture matrix, since lists load texture transforms of their own.
+    void draw();
+};
+
+// Parts not adopted by any device, in order of construction (devices included).
+extern std::vector<Kivolet*> freeParts;
+
+// Removes the last entry equal to `item`; true if there was one.
+template <typename T> bool removeLast(std::vector<T*>& list, const T* item) {
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        if (*it == item) {
+            list.erase(std::next(it).base());
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,42 @@
+#include "mechanism/Pillar.h"
+
+#include "draw/DrawState.h"
+#include "draw/Gl.h"
+#include "draw/Solids.h"
+#include "mechanism/PartShape.h"
+
+namespace {
+constexpr double pi = 3.141592653589793;
+}
+
+Pillar::Pillar(float height, float diameter, float baseHeight, float baseDiameter)
+    : height(height), diameter(diameter), baseHeight(baseHeight), baseDiameter(baseDiameter) {
+    buildShape();
+}
+
+Vec4 Pillar::pointAt(double t) {
+    recompute();
+    return pointAlong(t * height, pose.column(2));
+}
+
+void Pillar::buildShape() {
+    listId = beginPartShape(24, 8);
+    const float around = static_cast<float>(pi * diameter);
+    const float a = static_cast<float>(baseHeight / around);
+    const float b = static_cast<float>(height / around);
+    // The material repeats about once every 3 units around the shaft.
+    setTextureScale(repeatCount(around / 3.0));
+    if (baseHeight > 0) {
+        bindTexture(bodyTexture);
+        setTextureTransform(1, a, 0);
+        drawCylinder(0, 0, baseDiameter * 0.5, baseHeight,
+                     static_cast<double>(diameter) / baseDiameter, false, true);
+    }
+    // After the foot's cap the scale is 1 again: the shaft then shows the material once
+    // around, continuing the foot's v from a to b.
+    bindTexture(bodyTexture);
+    setTextureTransform(1, static_cast<double>(b) - a, a);
+    drawCylinder(baseHeight, 0, diameter * 0.5, static_cast<double>(height) - baseHeight, 1, true,
+                 false);
+    glEndList();
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "mechanism/Kivolet.h"
+
+// A rod along local z from 0 to length. Each end carries a ball of its own diameter when
+// that is at least the rod's, or else a flat cap.
+class Rail : public Kivolet {
+public:
+    float length, diameter, startBallDiameter, endBallDiameter;
+
+    Rail(float length, float diameter, float startBallDiameter, float endBallDiameter);
+    // t = 1 is the centre of the far ball.
+    Vec4 pointAt(double t) override;
+
+private:
+    void buildShape();
+};

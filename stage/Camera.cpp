@@ -1,0 +1,95 @@
+#include "stage/Camera.h"
+
+#include "draw/Gl.h"
+#include "stage/Stage.h"
+
+#include <GLFW/glfw3.h>
+
+#include <cmath>
+
+float cameraDistance = 20.0f;
+float cameraElevation = 0.4f;
+float cameraAzimuth = 0.4f;
+float azimuthVelocity = 0.0f;
+float elevationVelocity = 0.0f;
+int lastMouseX = 0, lastMouseY = 0;
+
+namespace {
+constexpr float pixelsPerRadian = 300.0f;
+constexpr double damping = 0.9;
+} // namespace
+
+TurnVelocity dragTurnVelocity(int lastX, int lastY, int x, int y) {
+    const float h = static_cast<float>(lastX - x) / pixelsPerRadian;
+    const float v = static_cast<float>(y - lastY) / pixelsPerRadian;
+    if (std::fabs(h) > std::fabs(v)) return {h, 0.0f};
+    if (std::fabs(v) > std::fabs(h)) return {0.0f, v};
+    return {h, v};
+}
+
+float zoomedDistance(float distance, int dy) {
+    const float d = distance * static_cast<float>(std::exp(dy / 300.0));
+    if (d < minCameraDistance) return minCameraDistance;
+    if (d > maxCameraDistance) return maxCameraDistance;
+    return d;
+}
+
+float clampedElevation(float elevation) {
+    if (elevation < minCameraElevation) return minCameraElevation;
+    if (elevation > maxCameraElevation) return static_cast<float>(maxCameraElevation);
+    return elevation;
+}
+
+EyePosition orbitEye(float distance, float azimuth, float elevation) {
+    const double d = distance, az = azimuth, el = elevation;
+    return {d * std::cos(az) * std::cos(el), d * std::sin(az) * std::cos(el), d * std::sin(el)};
+}
+
+double aspectRatio(int width, int height) {
+    return static_cast<double>(width) / static_cast<double>(height <= 0 ? 1 : height);
+}
+
+WindowPosition windowPosition(int desktopWidth, int desktopHeight, int width, int height) {
+    return {(desktopWidth - width) / 2, (desktopHeight - height) / 4};
+}
+
+void onMouseMove(int x, int y) {
+    if (glfwGetMouseButton(stageWindow, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS) {
+        const TurnVelocity turn = dragTurnVelocity(lastMouseX, lastMouseY, x, y);
+        azimuthVelocity = turn.azimuth;
+        elevationVelocity = turn.elevation;
+    }
+    if (glfwGetMouseButton(stageWindow, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS)
+        cameraDistance = zoomedDistance(cameraDistance, y - lastMouseY);
+    lastMouseX = x;
+    lastMouseY = y;
+}
+
+void onWindowResize(int, int) {
+    int w = 0, h = 0;
+    glfwGetWindowSize(stageWindow, &w, &h);
+    if (h <= 0) h = 1;
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, aspectRatio(w, h), 1.0, 2000.0);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void stepOrbit() {
+    cameraAzimuth += azimuthVelocity;
+    cameraElevation = clampedElevation(cameraElevation + elevationVelocity);
+    azimuthVelocity = static_cast<float>(damping * azimuthVelocity);
+    elevationVelocity = static_cast<float>(damping * elevationVelocity);
+}
+
+void advanceCamera() {
+    stepOrbit();
+    const EyePosition eye = orbitEye(cameraDistance, cameraAzimuth, cameraElevation);
+    gluLookAt(eye.x, eye.y, eye.z, 0, 0, 0, 0, 0, 1);
+}
+
+void autoOrbitCamera(float radius, float rate) {
+    const double angle = static_cast<double>(frameCount) * rate;
+    gluLookAt(radius * std::cos(angle), radius * std::sin(angle), 0.5 * radius, 0, 0, 0, 0, 0, 1);
+}

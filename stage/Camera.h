@@ -1,0 +1,61 @@
+#pragma once
+
+// The orbit camera: it circles the origin on a sphere, looking at it with z up.
+// Left drag turns it (the turn dies away over a few frames), right drag moves it nearer
+// or farther. Angles are in radians, the distance in scene units.
+
+extern float cameraDistance;    // 20; kept within 10..1000 by the zoom
+extern float cameraElevation;   // 0.4; kept within 0.03..pi/2 - 0.1 by advanceCamera
+extern float cameraAzimuth;     // 0.4; from +x towards +y, never wrapped
+extern float azimuthVelocity;   // change of azimuth per frame step
+extern float elevationVelocity; // change of elevation per frame step
+extern int lastMouseX, lastMouseY;
+
+constexpr float minCameraDistance = 10.0f;
+constexpr float maxCameraDistance = 1000.0f;
+constexpr float minCameraElevation = 0.03f;
+constexpr double maxCameraElevation = 1.5707963267948966 - 0.1;
+
+// Pure camera maths: plain values in, plain values out, no GL.
+
+struct TurnVelocity {
+    float azimuth, elevation;
+};
+// Velocities set by a left drag from (lastX, lastY) to (x, y). Only the dominant
+// direction turns the camera; a tie turns both ways.
+TurnVelocity dragTurnVelocity(int lastX, int lastY, int x, int y);
+// Distance after a right drag of dy pixels (down is positive): times exp(dy/300), clamped.
+float zoomedDistance(float distance, int dy);
+// Elevation after adding a velocity, clamped to the camera's limits.
+float clampedElevation(float elevation);
+
+struct EyePosition {
+    double x, y, z;
+};
+EyePosition orbitEye(float distance, float azimuth, float elevation);
+
+// Width / height for the projection; a height of 0 or less counts as 1.
+double aspectRatio(int width, int height);
+
+struct WindowPosition {
+    int x, y;
+};
+// Centred across the desktop and a quarter of the free height from its top; negative
+// when the desktop is smaller than the window.
+WindowPosition windowPosition(int desktopWidth, int desktopHeight, int width, int height);
+
+// Moves the camera state one frame step: adds the velocities (clamping the elevation),
+// then damps them by 0.9, so one drag turns by ten times its velocity in all.
+void stepOrbit();
+
+// GL side.
+
+// Mouse-position callback: turns and zooms from the drag since the previous event.
+void onMouseMove(int x, int y);
+// Window-size callback: reads the real window size and sets viewport and projection.
+void onWindowResize(int width, int height);
+// Steps the orbit (add velocity, clamp, damp by 0.9) and applies the view to the
+// current model-view matrix; called right after it has been loaded with the identity.
+void advanceCamera();
+// An orbit driven by frameCount, at half the radius in height; reads no camera state.
+void autoOrbitCamera(float radius, float rate);

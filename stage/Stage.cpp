@@ -1,0 +1,170 @@
+#include "stage/Stage.h"
+
+#include "draw/DrawState.h"
+#include "draw/Gl.h"
+#include "mechanism/KivoDev.h"
+#include "stage/Camera.h"
+#include "stage/Ground.h"
+#include "stage/Textures.h"
+
+#include <GLFW/glfw3.h>
+
+#include <chrono>
+#include <cmath>
+
+int windowWidth = 800;
+int windowHeight = 600;
+GLFWwindow* stageWindow = nullptr;
+int frameCount = 0;
+long startTicks = 0;
+double elapsedSeconds = 0.0;
+
+namespace {
+
+const auto processStart = std::chrono::steady_clock::now();
+
+const double floorPlane[4] = {0.0, 0.0, 1.0, 0.0};         // keeps z >= 0
+const double loweredFloorPlane[4] = {0.0, 0.0, 1.0, 0.01}; // keeps z >= -0.01
+
+void desktopSize(int& width, int& height) {
+    width = height = 0;
+    if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
+        if (const GLFWvidmode* mode = glfwGetVideoMode(monitor)) {
+            width = mode->width;
+            height = mode->height;
+        }
+    }
+}
+
+void setFixedFunctionState() {
+    glClearColor(darkBackground ? 0.0f : 1.0f, darkBackground ? 0.0f : 1.0f,
+                 darkBackground ? 0.0f : 1.0f, 1.0f);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_COLOR_MATERIAL);
+    glEnable(GL_NORMALIZE);
+    if (texturedStyle) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glShadeModel(GL_SMOOTH);
+    }
+    glColor3f(1.0f, 1.0f, 1.0f);
+}
+
+void enableFog() {
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const float black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glEnable(GL_FOG);
+    glFogi(GL_FOG_MODE, GL_EXP);
+    glFogfv(GL_FOG_COLOR, darkBackground ? black : white);
+}
+
+} // namespace
+
+long currentTicks() {
+    using namespace std::chrono;
+    return static_cast<long>(
+        duration_cast<milliseconds>(steady_clock::now() - processStart).count());
+}
+
+void setupStage(const std::string& title, bool textured, bool lightBackground, int groundKind,
+                int materialSet) {
+    cartoonStyle = !textured;
+    texturedStyle = textured;
+    darkBackground = !lightBackground;
+
+    glfwInit();
+    int desktopWidth = 0, desktopHeight = 0;
+    desktopSize(desktopWidth, desktopHeight);
+
+    glfwWindowHint(GLFW_DEPTH_BITS, 16);
+    glfwWindowHint(GLFW_ALPHA_BITS, 0);
+    glfwWindowHint(GLFW_STENCIL_BITS, 0);
+    // Shown only once placed and titled, so it never flashes at a default spot.
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    stageWindow = glfwCreateWindow(windowWidth, windowHeight, "", nullptr, nullptr);
+    if (!stageWindow) return;
+    glfwMakeContextCurrent(stageWindow);
+
+    int w = 0, h = 0;
+    glfwGetWindowSize(stageWindow, &w, &h);
+    const WindowPosition at = windowPosition(desktopWidth, desktopHeight, w, h);
+    glfwSetWindowPos(stageWindow, at.x, at.y);
+    glfwSetInputMode(stageWindow, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
+    glfwSetWindowTitle(stageWindow, title.c_str());
+    glfwShowWindow(stageWindow);
+
+    onWindowResize(w, h);
+    glfwSetWindowSizeCallback(stageWindow,
+                              [](GLFWwindow*, int width, int height) { onWindowResize(width, height); });
+
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(0, -10, 0, 0, 0, 0, 0, 0, 1);
+
+    setFixedFunctionState();
+    ground = new Ground(groundKind);
+    loadMaterialSet(materialSet);
+    if (texturedStyle) enableFog();
+
+    startTicks = currentTicks();
+    glfwSetCursorPosCallback(stageWindow, [](GLFWwindow*, double x, double y) {
+        onMouseMove(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
+    });
+    double x = 0, y = 0;
+    glfwGetCursorPos(stageWindow, &x, &y);
+    lastMouseX = static_cast<int>(std::floor(x));
+    lastMouseY = static_cast<int>(std::floor(y));
+}
+
+bool frameStep() {
+    // Without a window there is no context to draw into and nothing to wait for.
+    if (!stageWindow) return false;
+
+    if (texturedStyle) glFogf(GL_FOG_DENSITY, static_cast<float>(0.22 / std::sqrt(cameraDistance)));
+    glEnable(GL_CLIP_PLANE0);
+    glClipPlane(GL_CLIP_PLANE0, floorPlane);
+    drawScene();
+
+    if (texturedStyle && mirrorFloor) {
+        // Each plane is given under the mirroring scale, so it is taken in mirrored
+        // coordinates and keeps only what lies below the floor.
+        glScalef(1.0f, 1.0f, -1.0f);
+        glClipPlane(GL_CLIP_PLANE0, floorPlane);
+        drawScene();
+        glScalef(1.0f, 1.0f, -1.0f);
+
+        glScalef(1.0f, 1.0f, -1.0f);
+        glClipPlane(GL_CLIP_PLANE0, loweredFloorPlane);
+        drawSceneAfterGround();
+        glScalef(1.0f, 1.0f, -1.0f);
+    }
+    glDisable(GL_CLIP_PLANE0);
+
+    if (ground) ground->draw();
+
+    glEnable(GL_CLIP_PLANE0);
+    glClipPlane(GL_CLIP_PLANE0, loweredFloorPlane);
+    drawSceneAfterGround();
+    glDisable(GL_CLIP_PLANE0);
+
+    // GLFW 3 delivers events on request, not inside the swap: poll right after it so the
+    // callbacks run at the same point of the step.
+    glfwSwapBuffers(stageWindow);
+    glfwPollEvents();
+
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ++frameCount;
+    elapsedSeconds = static_cast<double>(currentTicks() - startTicks) / 1000.0;
+    glLoadIdentity();
+    advanceCamera();
+
+    if (glfwGetKey(stageWindow, GLFW_KEY_ESCAPE) == GLFW_PRESS) return false;
+    return !glfwWindowShouldClose(stageWindow);
+}
+
+void shutdownStage() {
+    glfwTerminate();
+    stageWindow = nullptr;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+struct GLFWwindow;
+
+// The stage: one window with its GL context, the floor, the light, fog, the material
+// textures, the orbit camera and the frame loop's timing.
+
+extern int windowWidth;  // 800: the window size asked for
+extern int windowHeight; // 600
+extern GLFWwindow* stageWindow; // null until set-up opens it, or when it could not
+extern int frameCount;          // frame steps that have passed their buffer swap
+extern long startTicks;         // tick reading at the end of set-up
+extern double elapsedSeconds;   // seconds from the end of set-up to the latest frame step
+
+// Wall-clock milliseconds since the process started.
+long currentTicks();
+
+// Prepares everything parts and the frame loop rely on; call once, before building any
+// part. groundKind picks the floor, materialSet the material textures. When the window
+// cannot be opened it returns early and the first frameStep returns false.
+void setupStage(const std::string& title, bool textured, bool lightBackground, int groundKind,
+                int materialSet);
+
+// Draws and presents one frame, then prepares the next. False once Escape is down or the
+// window has been closed.
+bool frameStep();
+
+// Closes the window system. The floor, textures and display lists are not released.
+void shutdownStage();

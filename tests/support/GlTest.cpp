@@ -1,0 +1,130 @@
+#include "support/GlTest.h"
+
+#include "draw/Gl.h"
+#include "stage/Stage.h"
+
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+constexpr double range = 250.0; // object units that the capture maps straight through
+
+FeedbackVertex readVertex(const std::vector<GLfloat>& buf, std::size_t& i) {
+    FeedbackVertex v;
+    v.x = buf[i] - range;
+    v.y = buf[i + 1] - range;
+    v.z = range * (1.0 - 2.0 * buf[i + 2]);
+    v.r = buf[i + 3];
+    v.g = buf[i + 4];
+    v.b = buf[i + 5];
+    v.a = buf[i + 6];
+    v.s = buf[i + 7];
+    v.t = buf[i + 8];
+    i += 11; // x y z, r g b a, s t r q
+    return v;
+}
+} // namespace
+
+std::vector<FeedbackPrimitive> captureFeedback(const std::function<void()>& draw) {
+    std::vector<GLfloat> buf(4 << 20);
+    glPushAttrib(GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
+    glViewport(0, 0, static_cast<GLsizei>(2 * range), static_cast<GLsizei>(2 * range));
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-range, range, -range, range, -range, range);
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glFeedbackBuffer(static_cast<GLsizei>(buf.size()), GL_3D_COLOR_TEXTURE, buf.data());
+    glRenderMode(GL_FEEDBACK);
+    draw();
+    const GLint used = glRenderMode(GL_RENDER);
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+    if (used < 0) throw std::runtime_error("feedback buffer overflow");
+
+    std::vector<FeedbackPrimitive> prims;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(used);) {
+        const auto token = static_cast<GLenum>(buf[i++]);
+        if (token == GL_POLYGON_TOKEN) {
+            const auto n = static_cast<std::size_t>(buf[i++]);
+            FeedbackPrimitive p{FeedbackPrimitive::Polygon, {}};
+            for (std::size_t k = 0; k < n; ++k) p.vertices.push_back(readVertex(buf, i));
+            prims.push_back(p);
+        } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+            FeedbackPrimitive p{FeedbackPrimitive::Line, {}};
+            p.vertices.push_back(readVertex(buf, i));
+            p.vertices.push_back(readVertex(buf, i));
+            prims.push_back(p);
+        } else if (token == GL_POINT_TOKEN) {
+            prims.push_back({FeedbackPrimitive::Point, {readVertex(buf, i)}});
+        } else if (token == GL_PASS_THROUGH_TOKEN) {
+            ++i;
+        } else {
+            throw std::runtime_error("unexpected feedback token");
+        }
+    }
+    return prims;
+}
+
+std::vector<FeedbackPrimitive> captureList(const std::function<void()>& build) {
+    const GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    build();
+    glEndList();
+    auto prims = captureFeedback([list] { glCallList(list); });
+    glDeleteLists(list, 1);
+    return prims;
+}
+
+Extent extentOf(const std::vector<FeedbackPrimitive>& prims) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    Extent e{inf, -inf, inf, -inf, inf, -inf};
+    for (const auto& p : prims) {
+        for (const auto& v : p.vertices) {
+            e.minX = std::min(e.minX, v.x), e.maxX = std::max(e.maxX, v.x);
+            e.minY = std::min(e.minY, v.y), e.maxY = std::max(e.maxY, v.y);
+            e.minZ = std::min(e.minZ, v.z), e.maxZ = std::max(e.maxZ, v.z);
+        }
+    }
+    return e;
+}
+
+std::size_t countKind(const std::vector<FeedbackPrimitive>& prims, FeedbackPrimitive::Kind kind) {
+    return static_cast<std::size_t>(std::count_if(
+        prims.begin(), prims.end(), [kind](const FeedbackPrimitive& p) { return p.kind == kind; }));
+}
+
+void setupTestStage(bool textured, int groundKind, int materialSet) {
+    setupStage("kivo test", textured, true, groundKind, materialSet);
+    if (!stageWindow) throw std::runtime_error("no window: run GL tests under Xvfb");
+}
+
+Rgb pixelAt(int x, int y) {
+    unsigned char px[4] = {0, 0, 0, 0};
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    return {px[0], px[1], px[2]};
+}
+
+void projectToWindow(double x, double y, double z, double& wx, double& wy) {
+    GLdouble model[16], proj[16];
+    GLint view[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, model);
+    glGetDoublev(GL_PROJECTION_MATRIX, proj);
+    glGetIntegerv(GL_VIEWPORT, view);
+    GLdouble wz = 0;
+    gluProject(x, y, z, model, proj, view, &wx, &wy, &wz);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// Helpers for tests that need a real GL context (run under Xvfb): the stage's own
+// set-up gives the context, GL's feedback mode reads back what a display list emits.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct FeedbackVertex {
+    double x, y, z;       // object coordinates (the capture undoes its own projection)
+    double r, g, b, a;    // colour after lighting
+    double s, t;          // texture coordinates after the texture matrix
+};
+
+struct FeedbackPrimitive {
+    enum Kind { Polygon, Line, Point } kind;
+    std::vector<FeedbackVertex> vertices;
+};
+
+// Runs `draw` in feedback mode under an orthographic view that maps object coordinates
+// -250..250 on each axis straight through, and returns what GL emitted. The model-view
+// matrix is the identity while `draw` runs; all matrices are restored afterwards.
+std::vector<FeedbackPrimitive> captureFeedback(const std::function<void()>& draw);
+
+// Records `build` into a fresh display list and returns what calling the list emits.
+std::vector<FeedbackPrimitive> captureList(const std::function<void()>& build);
+
+struct Extent {
+    double minX, maxX, minY, maxY, minZ, maxZ;
+};
+Extent extentOf(const std::vector<FeedbackPrimitive>& prims);
+std::size_t countKind(const std::vector<FeedbackPrimitive>& prims, FeedbackPrimitive::Kind kind);
+
+// The stage set up for a test: a real window and context from setupStage.
+void setupTestStage(bool textured, int groundKind = 1, int materialSet = 5);
+
+struct Rgb {
+    int r, g, b;
+};
+// Reads the colour of one pixel of the back buffer (origin bottom left).
+Rgb pixelAt(int x, int y);
+// Window coordinates of an object point under the current model-view and projection.
+void projectToWindow(double x, double y, double z, double& wx, double& wy);
