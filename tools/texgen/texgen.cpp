@@ -96,8 +96,8 @@ class Rng {
 // Gradient noise with px cells across u and py across v (powers of two up to 256, a limit
 // of stb_perlin's wrapping). z is off the lattice so the integer grid does not show.
 float noise(float u, float v, int px, int py, int seed) {
-    return stb_perlin_noise3_seed(u * static_cast<float>(px), v * static_cast<float>(py), 0.5f,
-                                  px, py, 0, seed & 255);
+    return stb_perlin_noise3_seed(u * static_cast<float>(px), v * static_cast<float>(py), 0.5f, px,
+                                  py, 0, seed & 255);
 }
 
 // Fractal sum of `octaves` periodic noise layers, each twice the frequency of the last.
@@ -210,7 +210,8 @@ Field blurX(const Field& in, int radius) {
     const float norm = 1.0f / static_cast<float>(2 * radius + 1);
     for (int y = 0; y < in.h; ++y) {
         float sum = 0.0f;
-        for (int k = -radius; k <= radius; ++k) sum += in.wrapped(k, y);
+        for (int k = -radius; k <= radius; ++k)
+            sum += in.wrapped(k, y);
         for (int x = 0; x < in.w; ++x) {
             out.at(x, y) = sum * norm;
             sum += in.wrapped(x + radius + 1, y) - in.wrapped(x - radius, y);
@@ -222,7 +223,8 @@ Field blurX(const Field& in, int radius) {
 Field transpose(const Field& in) {
     Field out(in.h, in.w);
     for (int y = 0; y < in.h; ++y)
-        for (int x = 0; x < in.w; ++x) out.at(y, x) = in.at(x, y);
+        for (int x = 0; x < in.w; ++x)
+            out.at(y, x) = in.at(x, y);
     return out;
 }
 
@@ -237,8 +239,10 @@ Field bumpShade(const Field& height, float strength) {
     Field out(height.w, height.h);
     for (int y = 0; y < height.h; ++y) {
         for (int x = 0; x < height.w; ++x) {
-            const float dx = (height.wrapped(x + 1, y) - height.wrapped(x - 1, y)) * 0.5f * strength;
-            const float dy = (height.wrapped(x, y + 1) - height.wrapped(x, y - 1)) * 0.5f * strength;
+            const float dx =
+                (height.wrapped(x + 1, y) - height.wrapped(x - 1, y)) * 0.5f * strength;
+            const float dy =
+                (height.wrapped(x, y + 1) - height.wrapped(x, y - 1)) * 0.5f * strength;
             const float len = std::sqrt(dx * dx + dy * dy + 1.0f);
             const float diffuse = (-dx * lx - dy * ly + lz) / len;
             out.at(x, y) = std::max(0.0f, diffuse) / lz;
@@ -248,7 +252,8 @@ Field bumpShade(const Field& height, float strength) {
 }
 
 // Distance from p to segment ab, and the position t in [0,1] of the closest point.
-std::pair<float, float> segmentDistance(float px, float py, float ax, float ay, float bx, float by) {
+std::pair<float, float> segmentDistance(float px, float py, float ax, float ay, float bx,
+                                        float by) {
     const float ex = bx - ax, ey = by - ay;
     const float len2 = ex * ex + ey * ey;
     float t = len2 > 0.0f ? ((px - ax) * ex + (py - ay) * ey) / len2 : 0.0f;
@@ -267,8 +272,10 @@ void addStroke(Field& f, const std::vector<float>& pts, float halfWidth, float v
         maxY = std::max(maxY, pts[i + 1]);
     }
     const float pad = halfWidth + 1.5f;
-    const int x0 = static_cast<int>(std::floor(minX - pad)), x1 = static_cast<int>(std::ceil(maxX + pad));
-    const int y0 = static_cast<int>(std::floor(minY - pad)), y1 = static_cast<int>(std::ceil(maxY + pad));
+    const int x0 = static_cast<int>(std::floor(minX - pad)),
+              x1 = static_cast<int>(std::ceil(maxX + pad));
+    const int y0 = static_cast<int>(std::floor(minY - pad)),
+              y1 = static_cast<int>(std::ceil(maxY + pad));
     const size_t segments = pts.size() / 2 - 1;
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
@@ -293,8 +300,8 @@ void addStroke(Field& f, const std::vector<float>& pts, float halfWidth, float v
 }
 
 // A gently curving polyline of `pieces` segments starting at (x, y).
-std::vector<float> wanderingLine(Rng& rng, float x, float y, float angle, float length,
-                                 int pieces, float bend) {
+std::vector<float> wanderingLine(Rng& rng, float x, float y, float angle, float length, int pieces,
+                                 float bend) {
     std::vector<float> pts{x, y};
     const float step = length / static_cast<float>(pieces);
     for (int i = 0; i < pieces; ++i) {
@@ -328,7 +335,8 @@ Image groundMarble(int n) {
         const float hair = std::pow(1.0f - std::fabs(std::sin(phase2)), 40.0f);
         const float cloud = fbm(u, v, 4, 4, 6, 0.55f, 14);
 
-        Rgb c = mix(Rgb{0.94f, 0.935f, 0.925f}, Rgb{0.85f, 0.855f, 0.86f}, clamp01(0.5f + 1.2f * cloud));
+        Rgb c = mix(Rgb{0.94f, 0.935f, 0.925f}, Rgb{0.85f, 0.855f, 0.86f},
+                    clamp01(0.5f + 1.2f * cloud));
         c = mix(c, Rgb{0.78f, 0.79f, 0.81f}, 0.35f * halo);
         c = mix(c, Rgb{0.48f, 0.50f, 0.54f}, 0.70f * vein);
         c = mix(c, Rgb{0.62f, 0.63f, 0.66f}, 0.45f * hair);
@@ -369,26 +377,29 @@ Image groundTiles(int n) {
 // One layer of scattered stones: in a random share of the cells of a periodic cellular
 // grid, a stone of random radius and tone around the cell's feature point. Returns the
 // stone's tone offset times its coverage, or 0 where there is none.
-float stones(float u, float v, int cells, float share, float minRadius, float maxRadius,
+float stones(float u, float v, int size, int cells, float share, float minRadius, float maxRadius,
              uint32_t seed) {
     const Cellular c = cellular(u, v, cells, seed);
     const uint32_t h = hash32(c.id ^ 0x51ed27u);
     if (unitFromHash(h) > share) return 0.0f;
     const float radius = lerp(minRadius, maxRadius, unitFromHash(hash32(h)));
-    const float pixelsPerCell = 512.0f / static_cast<float>(cells);
+    const float pixelsPerCell = static_cast<float>(size) / static_cast<float>(cells);
     const float coverage = clamp01((radius - c.f1) * pixelsPerCell + 0.5f);
     return coverage * (unitFromHash(hash32(h + 7u)) - 0.35f);
 }
 
 Image groundAsphalt(int n) {
-    return render(n, n, [](float u, float v, int x, int y) {
+    return render(n, n, [n](float u, float v, int x, int y) {
         const float blotch = fbm(u, v, 4, 4, 4, 0.5f, 31);
+        // A slight wobble of the lookup makes the stones irregular rather than round.
+        const float su = u + 0.004f * fbm(u, v, 32, 32, 2, 0.5f, 39);
+        const float sv = v + 0.004f * fbm(u, v, 32, 32, 2, 0.5f, 40);
         const float wear = fbm(u, v, 2, 2, 3, 0.5f, 32);
         float value = 0.23f + 0.03f * blotch + 0.02f * wear;
         // Grit of several sizes in dark binder; some stones light, a few darker pits.
-        value += 0.20f * stones(u, v, 40, 0.45f, 0.15f, 0.38f, 33);
-        value += 0.18f * stones(u, v, 96, 0.55f, 0.15f, 0.42f, 34);
-        value += 0.14f * stones(u, v, 200, 0.6f, 0.2f, 0.45f, 38);
+        value += 0.20f * stones(su, sv, n, 40, 0.45f, 0.15f, 0.38f, 33);
+        value += 0.18f * stones(su, sv, n, 96, 0.55f, 0.15f, 0.42f, 34);
+        value += 0.14f * stones(su, sv, n, 200, 0.6f, 0.2f, 0.45f, 38);
         value += 0.04f * grain(x, y, 35) + 0.025f * grain(x / 2, y / 2, 36);
         const float warm = 0.008f * fbm(u, v, 8, 8, 2, 0.5f, 37);
         return Rgb{value + warm, value, value - warm * 0.5f};
@@ -430,11 +441,12 @@ Image groundRock(int n) {
     return render(n, n, [&](float u, float v, int x, int y) {
         const float h = height.at(x, y);
         const float tone = fbm(u, v, 2, 2, 4, 0.5f, 47);
-        Rgb base = mix(Rgb{0.47f, 0.45f, 0.42f}, Rgb{0.60f, 0.58f, 0.55f}, smoothstep(-0.2f, 0.6f, h));
+        Rgb base =
+            mix(Rgb{0.47f, 0.45f, 0.42f}, Rgb{0.60f, 0.58f, 0.55f}, smoothstep(-0.2f, 0.6f, h));
         base = mix(base, Rgb{0.58f, 0.52f, 0.44f}, clamp01(0.5f + 1.5f * tone) * 0.45f);
-        const float speck = 0.04f * grain(x, y, 48) + 0.03f * fbm(u, v, 64, 64, 2, 0.5f, 49);
+        const float grit = 0.04f * grain(x, y, 48) + 0.03f * fbm(u, v, 64, 64, 2, 0.5f, 49);
         const float s = lerp(1.0f, shade.at(x, y), 0.65f);
-        return base * (s * (1.0f - 0.4f * crack.at(x, y))) + grey(speck);
+        return base * (s * (1.0f - 0.4f * crack.at(x, y))) + grey(grit);
     });
 }
 
@@ -446,7 +458,8 @@ Image groundIndustrial(int n) {
     Field height = fill(n, n, [&](float u, float v, int, int) {
         const float gx = u * static_cast<float>(cells), gy = v * static_cast<float>(cells);
         const int cx = static_cast<int>(gx), cy = static_cast<int>(gy);
-        const float lx = gx - static_cast<float>(cx) - 0.5f, ly = gy - static_cast<float>(cy) - 0.5f;
+        const float lx = gx - static_cast<float>(cx) - 0.5f,
+                    ly = gy - static_cast<float>(cy) - 0.5f;
         const float s = ((cx + cy) & 1) ? 1.0f : -1.0f;
         // Rotate into the lug's frame: a along the lug, b across it.
         const float a = (lx + s * ly) * 0.70710678f, b = (-s * lx + ly) * 0.70710678f;
@@ -489,9 +502,9 @@ float ruleInk(float mm) {
     const int index = static_cast<int>(nearest);
     float halfWidth = 0.45f, strength = 0.30f; // millimetre
     if (index % 10 == 0) {
-        halfWidth = 0.85f, strength = 0.85f;   // centimetre
+        halfWidth = 0.85f, strength = 0.85f; // centimetre
     } else if (index % 5 == 0) {
-        halfWidth = 0.55f, strength = 0.55f;   // half centimetre
+        halfWidth = 0.55f, strength = 0.55f; // half centimetre
     }
     return strength * clamp01(halfWidth + 0.5f - dPx);
 }
@@ -548,12 +561,13 @@ Image materialScratch(int n, uint64_t seed) {
     for (int i = 0; i < count; ++i) {
         const float x = rng.range(0.0f, static_cast<float>(n));
         const float y = rng.range(0.0f, static_cast<float>(n));
-        const float angle = rng.uniform() < 0.55f ? mainAngle + rng.range(-0.25f, 0.25f)
-                                                   : rng.range(0.0f, kTau);
-        const float length = scale * (rng.uniform() < 0.15f ? rng.range(40.0f, 110.0f)
-                                                             : rng.range(5.0f, 35.0f));
+        const float angle =
+            rng.uniform() < 0.55f ? mainAngle + rng.range(-0.25f, 0.25f) : rng.range(0.0f, kTau);
+        const float length =
+            scale * (rng.uniform() < 0.15f ? rng.range(40.0f, 110.0f) : rng.range(5.0f, 35.0f));
         const float halfWidth = rng.range(0.2f, 0.55f);
-        const float value = rng.uniform() < 0.75f ? rng.range(0.05f, 0.14f) : -rng.range(0.04f, 0.1f);
+        const float value =
+            rng.uniform() < 0.75f ? rng.range(0.05f, 0.14f) : -rng.range(0.04f, 0.1f);
         addStroke(scratches, wanderingLine(rng, x, y, angle, length, 4, 0.08f), halfWidth, value);
     }
     const int period = std::max(1, n / 64);
@@ -576,7 +590,8 @@ Image materialPaper(int n, uint64_t seed) {
         const float x = rng.range(0.0f, static_cast<float>(n));
         const float y = rng.range(0.0f, static_cast<float>(n));
         const float length = rng.range(4.0f, 18.0f);
-        const float value = rng.uniform() < 0.5f ? rng.range(0.02f, 0.05f) : -rng.range(0.02f, 0.045f);
+        const float value =
+            rng.uniform() < 0.5f ? rng.range(0.02f, 0.05f) : -rng.range(0.02f, 0.045f);
         addStroke(fibres, wanderingLine(rng, x, y, rng.range(0.0f, kTau), length, 3, 0.5f),
                   rng.range(0.2f, 0.45f), value);
     }
@@ -616,12 +631,13 @@ Image materialWood(int n) {
     const int rings = std::max(1, 5 * n / 128);
     const int fine = std::min(256, n);
     return render(n, n, [=](float u, float v, int x, int y) {
-        const float waver = 1.3f * fbm(u, v, 1, 2, 5, 0.5f, 81) + 0.25f * fbm(u, v, 2, 16, 3, 0.5f, 82);
+        const float waver =
+            3.0f * fbm(u, v, 1, 2, 5, 0.45f, 81) + 0.12f * fbm(u, v, 2, 16, 3, 0.5f, 82);
         const float phase = static_cast<float>(rings) * v + waver;
         // Pores: fine dark streaks along the grain.
         const float streaks = noise(u, v + 0.004f * waver, 4, fine, 83);
-        const float pores = 0.07f * smoothstep(0.1f, 0.5f, streaks) +
-                            0.03f * fbm(u, v, 8, 64, 2, 0.5f, 86);
+        const float pores =
+            0.07f * smoothstep(0.1f, 0.5f, streaks) + 0.03f * fbm(u, v, 8, 64, 2, 0.5f, 86);
         const float variation = 0.05f * fbm(u, v, 2, 2, 3, 0.5f, 84);
         return woodTone(phase, rings, pores, variation) + grey(0.01f * grain(x, y, 85));
     });
@@ -651,8 +667,8 @@ Image materialWoodRound(int n) {
             float da = std::fabs(angle - 0.9f);
             da = std::min(da, kTau - da);
             const float halfWidth = (0.3f + 1.8f * smoothstep(0.3f, 0.5f, r)) / nf;
-            const float on = clamp01((halfWidth - da * r) * nf + 0.5f) * smoothstep(0.32f, 0.40f, r) *
-                             (1.0f - smoothstep(0.48f, 0.5f, r));
+            const float on = clamp01((halfWidth - da * r) * nf + 0.5f) *
+                             smoothstep(0.32f, 0.40f, r) * (1.0f - smoothstep(0.48f, 0.5f, r));
             c = c * (1.0f - 0.3f * on);
         }
         // The pith.
@@ -684,11 +700,13 @@ Image materialMetalRound(int n) {
     // One random value per quarter-pixel radius, smoothed, gives the concentric marks.
     const int bins = n * 4;
     std::vector<float> marks(static_cast<size_t>(bins));
-    for (int i = 0; i < bins; ++i) marks[static_cast<size_t>(i)] = grain(i, 0, 101);
+    for (int i = 0; i < bins; ++i)
+        marks[static_cast<size_t>(i)] = grain(i, 0, 101);
     std::vector<float> smooth(marks.size());
     for (int i = 0; i < bins; ++i) {
         float s = 0.0f;
-        for (int k = -2; k <= 2; ++k) s += marks[static_cast<size_t>(std::clamp(i + k, 0, bins - 1))];
+        for (int k = -2; k <= 2; ++k)
+            s += marks[static_cast<size_t>(std::clamp(i + k, 0, bins - 1))];
         smooth[static_cast<size_t>(i)] = s / 5.0f;
     }
     return render(n, n, [&](float u, float v, int x, int y) {
@@ -699,9 +717,11 @@ Image materialMetalRound(int n) {
         const float pos = r * 4.0f;
         const int i0 = std::min(bins - 2, static_cast<int>(pos));
         const float t = std::min(1.0f, pos - static_cast<float>(i0));
-        const float ring = lerp(smooth[static_cast<size_t>(i0)], smooth[static_cast<size_t>(i0 + 1)], t);
+        const float ring =
+            lerp(smooth[static_cast<size_t>(i0)], smooth[static_cast<size_t>(i0 + 1)], t);
         const float angular = 0.02f * noise(angle / kTau, r / centre, 8, 64, 102);
-        const float sheen = 0.06f * std::cos(2.0f * (angle - 0.6f)) * smoothstep(0.0f, 0.3f * centre, r);
+        const float sheen =
+            0.06f * std::cos(2.0f * (angle - 0.6f)) * smoothstep(0.0f, 0.3f * centre, r);
         const float value = 0.70f + 0.12f * ring + angular + sheen +
                             0.02f * fbm(u, v, 2, 2, 3, 0.5f, 103) + 0.006f * grain(x, y, 104);
         return Rgb{value * 0.98f, value * 0.99f, value * 1.02f};
@@ -745,8 +765,10 @@ Field gearCoverage(int n, const GearShape& g) {
         int hits = 0;
         for (int sy = 0; sy < 4; ++sy)
             for (int sx = 0; sx < 4; ++sx) {
-                const float px = (static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / 4.0f) / nf - 0.5f;
-                const float py = (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / 4.0f) / nf - 0.5f;
+                const float px =
+                    (static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / 4.0f) / nf - 0.5f;
+                const float py =
+                    (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / 4.0f) / nf - 0.5f;
                 hits += insideGear(px, py, g) ? 1 : 0;
             }
         return static_cast<float>(hits) / 16.0f;
@@ -862,6 +884,7 @@ int main(int argc, char** argv) {
 
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("texgen: wrote %d images to %s in %.2f s\n", written, folder.string().c_str(), seconds);
+    std::printf("texgen: wrote %d images to %s in %.2f s\n", written, folder.string().c_str(),
+                seconds);
     return ok ? 0 : 1;
 }
