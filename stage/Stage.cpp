@@ -118,10 +118,7 @@ void setupStage(const std::string& title, bool textured, bool lightBackground, i
     lastMouseY = static_cast<int>(std::floor(y));
 }
 
-bool frameStep() {
-    // Without a window there is no context to draw into and nothing to wait for.
-    if (!stageWindow) return false;
-
+void drawFrame() {
     if (texturedStyle) glFogf(GL_FOG_DENSITY, static_cast<float>(0.22 / std::sqrt(cameraDistance)));
     glEnable(GL_CLIP_PLANE0);
     glClipPlane(GL_CLIP_PLANE0, floorPlane);
@@ -148,7 +145,13 @@ bool frameStep() {
     glClipPlane(GL_CLIP_PLANE0, loweredFloorPlane);
     drawSceneAfterGround();
     glDisable(GL_CLIP_PLANE0);
+}
 
+bool frameStep() {
+    // Without a window there is no context to draw into and nothing to wait for.
+    if (!stageWindow) return false;
+
+    drawFrame();
     // GLFW 3 delivers events on request, not inside the swap: poll right after it so the
     // callbacks run at the same point of the step.
     glfwSwapBuffers(stageWindow);

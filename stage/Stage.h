@@ -23,6 +23,11 @@ long currentTicks();
 void setupStage(const std::string& title, bool textured, bool lightBackground, int groundKind,
                 int materialSet);
 
+// Draws the stage into the back buffer with the current view, without presenting it:
+// the scene cut off at the floor, its reflection for a mirror floor, the floor, then the
+// after-ground pass.
+void drawFrame();
+
 // Draws and presents one frame, then prepares the next. False once Escape is down or the
 // window has been closed.
 bool frameStep();

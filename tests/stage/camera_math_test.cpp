@@ -16,12 +16,12 @@ TEST(CameraMath, DragTurnsOnlyTheDominantDirection) {
         int dx, dy; // cursor movement, right and down positive
         float azimuth, elevation;
     } cases[] = {
-        {-30, 0, 0.1f, 0.0f},                 // left raises the azimuth
-        {30, 0, -0.1f, 0.0f},                 // right lowers it
-        {0, 15, 0.0f, 0.05f},                 // down raises the elevation
-        {5, 5, -5 / 300.0f, 5 / 300.0f},      // a tie turns both ways
-        {6, 5, -6 / 300.0f, 0.0f},            // horizontal wins
-        {-2, -9, 0.0f, -9 / 300.0f},          // vertical wins
+        {-30, 0, 0.1f, 0.0f},            // left raises the azimuth
+        {30, 0, -0.1f, 0.0f},            // right lowers it
+        {0, 15, 0.0f, 0.05f},            // down raises the elevation
+        {5, 5, -5 / 300.0f, 5 / 300.0f}, // a tie turns both ways
+        {6, 5, -6 / 300.0f, 0.0f},       // horizontal wins
+        {-2, -9, 0.0f, -9 / 300.0f},     // vertical wins
         {0, 0, 0.0f, 0.0f},
     };
     for (const auto& c : cases) {
@@ -41,7 +41,8 @@ TEST(CameraMath, OneDragTurnsByTenTimesItsVelocityAndDiesAway) {
     EXPECT_FLOAT_EQ(cameraAzimuth - start, 0.1f);
     stepOrbit();
     EXPECT_NEAR(cameraAzimuth - start, 0.19, 1e-6);
-    for (int i = 0; i < 400; ++i) stepOrbit();
+    for (int i = 0; i < 400; ++i)
+        stepOrbit();
     EXPECT_NEAR(cameraAzimuth - start, 1.0, 1e-4);
     EXPECT_LT(std::fabs(azimuthVelocity), 1e-10f);
     EXPECT_FLOAT_EQ(cameraElevation, startElevation);
@@ -53,8 +54,8 @@ TEST(CameraMath, ElevationStaysAtItsLimitWhenDraggedOn) {
             elevationVelocity = push; // a drag event every step
             stepOrbit();
         }
-        EXPECT_FLOAT_EQ(cameraElevation, push > 0 ? static_cast<float>(maxCameraElevation)
-                                                  : minCameraElevation);
+        EXPECT_FLOAT_EQ(cameraElevation,
+                        push > 0 ? static_cast<float>(maxCameraElevation) : minCameraElevation);
     }
 }
 
@@ -70,7 +71,8 @@ TEST(CameraMath, ElevationIsClampedBetweenItsLimits) {
 TEST(CameraMath, ZoomFollowsTheDragAndStopsAtTheLimits) {
     EXPECT_NEAR(zoomedDistance(20, 300), 20 * std::exp(1.0), 1e-3); // about 54.366
     float d = 20;
-    for (int i = 0; i < 30; ++i) d = zoomedDistance(d, 10); // 300 px in small steps
+    for (int i = 0; i < 30; ++i)
+        d = zoomedDistance(d, 10); // 300 px in small steps
     EXPECT_NEAR(d, 54.366, 1e-2);
     EXPECT_FLOAT_EQ(zoomedDistance(900, 300), 1000.0f);
     EXPECT_FLOAT_EQ(zoomedDistance(20, -600), 10.0f);
@@ -86,8 +88,8 @@ TEST(CameraMath, AspectTakesHeightZeroOrLessAsOne) {
 TEST(CameraMath, WindowIsCentredAcrossAndAQuarterDown) {
     const struct {
         int desktopW, desktopH, x, y;
-    } cases[] = {{1920, 1080, 560, 120}, {1280, 1024, 240, 106}, {500, 500, -150, -25},
-                 {801, 603, 0, 0}};
+    } cases[] = {
+        {1920, 1080, 560, 120}, {1280, 1024, 240, 106}, {500, 500, -150, -25}, {801, 603, 0, 0}};
     for (const auto& c : cases) {
         const WindowPosition at = windowPosition(c.desktopW, c.desktopH, 800, 600);
         EXPECT_EQ(at.x, c.x) << c.desktopW << "x" << c.desktopH;

@@ -1,0 +1,280 @@
+#include "draw/DrawState.h"
+#include "draw/Gl.h"
+#include "stage/Textures.h"
+#include "support/GlTest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+using Bytes = std::vector<unsigned char>;
+
+int texParameter(GLenum name) {
+    GLint v = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, name, &v);
+    return v;
+}
+
+int boundTexture() {
+    GLint v = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &v);
+    return v;
+}
+
+Bytes levelZeroOf(int id) {
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(id));
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    Bytes pixels(static_cast<std::size_t>(w * h * 4));
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+// A small TGA file: `rows` top row first, each pixel `depth / 8` bytes as stored (BGR(A)
+// or grey). With topOrigin the rows are stored top first, else bottom first.
+Bytes tga(int width, const std::vector<Bytes>& rows, int depth, bool grey, bool rle,
+          bool topOrigin) {
+    const int height = static_cast<int>(rows.size());
+    const int type = (grey ? 3 : 2) + (rle ? 8 : 0);
+    Bytes out = {0,
+                 0,
+                 static_cast<unsigned char>(type),
+                 0,
+                 0,
+                 0,
+                 0,
+                 0,
+                 0,
+                 0,
+                 0,
+                 0,
+                 static_cast<unsigned char>(width),
+                 0,
+                 static_cast<unsigned char>(height),
+                 0,
+                 static_cast<unsigned char>(depth),
+                 static_cast<unsigned char>((topOrigin ? 0x20 : 0) | (depth == 32 ? 8 : 0))};
+    const int bpp = depth / 8;
+    for (int k = 0; k < height; ++k) {
+        const Bytes& row = rows[static_cast<std::size_t>(topOrigin ? k : height - 1 - k)];
+        if (!rle) {
+            out.insert(out.end(), row.begin(), row.end());
+            continue;
+        }
+        // Alternate a one-pixel raw packet and a run packet for the rest of the row, so
+        // both packet kinds are decoded.
+        out.push_back(0x00);
+        out.insert(out.end(), row.begin(), row.begin() + bpp);
+        if (width > 1) {
+            out.push_back(static_cast<unsigned char>(0x80 | (width - 2)));
+            out.insert(out.end(), row.begin() + bpp, row.begin() + 2 * bpp);
+        }
+    }
+    return out;
+}
+
+void writeFile(const fs::path& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+} // namespace
+
+TEST(Textures, MaterialSetTable) {
+    setupTestStage(true, 1, 5);
+    // Reference images, each loaded on its own.
+    const int metal = loadTexture("Textures/Material_Metal.tga", false);
+    const int metalRound = loadTexture("Textures/Material_Metal_Round.tga", false);
+    const int scratch = loadTexture("Textures/Material_Scratch.tga", false);
+    const int wood = loadTexture("Textures/Material_Wood.tga", false);
+    const int metric = loadTexture("Textures/Material_Metric.tga", false);
+    const int paper = loadTexture("Textures/Material_Paper.tga", false);
+    const int metricRound = loadTexture("Textures/Material_Metric_Round.tga", false);
+    const int woodRound = loadTexture("Textures/Material_Wood_Round.tga", false);
+    const struct {
+        int set;
+        int body, round;
+    } cases[] = {{0, metal, metalRound},  {1, metal, metalRound},   {6, metal, metalRound},
+                 {-1, metal, metalRound}, {2, metric, metricRound}, {3, scratch, scratch},
+                 {4, paper, paper},       {5, wood, woodRound}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        loadMaterialSet(c.set);
+        for (int id : {bodyTexture, roundTexture, subgearTexture, gearTexture})
+            ASSERT_GT(id, 0);
+        EXPECT_EQ(levelZeroOf(bodyTexture), levelZeroOf(c.body));
+        EXPECT_EQ(levelZeroOf(roundTexture), levelZeroOf(c.round));
+        // Every load makes its own object, also where a set names one file twice.
+        EXPECT_NE(bodyTexture, roundTexture);
+    }
+}
+
+TEST(Textures, FiltersAndTheFullMipmapChain) {
+    setupTestStage(true, 1, 5);
+    const int plain = loadTexture("Textures/Material_Metal.tga", false);
+    ASSERT_GT(plain, 0);
+    EXPECT_EQ(boundTexture(), plain);
+    EXPECT_EQ(texParameter(GL_TEXTURE_MIN_FILTER), GL_NEAREST_MIPMAP_LINEAR);
+    EXPECT_EQ(texParameter(GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+    EXPECT_EQ(texParameter(GL_TEXTURE_WRAP_S), GL_REPEAT);
+    GLint w = 0, top = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    int levels = 0;
+    while ((w >> levels) > 1)
+        ++levels;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, levels, GL_TEXTURE_WIDTH, &top);
+    EXPECT_EQ(top, 1) << "mipmap level " << levels << " missing";
+
+    const int filtered = loadTexture("Textures/Material_Metal.tga", true);
+    EXPECT_EQ(texParameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
+    EXPECT_EQ(texParameter(GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+    EXPECT_NE(filtered, plain);
+}
+
+TEST(Textures, ParentFolderFallbackAndMissingFile) {
+    setupTestStage(true, 1, 5);
+    const fs::path sub = fs::current_path() / "kivo-fallback-test";
+    fs::create_directories(sub);
+    fs::current_path(sub); // Textures/ is now only in the parent
+    const int viaParent = loadTexture("Textures/Material_Wood.tga", true);
+    EXPECT_GT(viaParent, 0);
+    EXPECT_EQ(texParameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
+
+    const int missing = loadTexture("Textures/No_Such_Image.tga", true);
+    EXPECT_EQ(missing, -1);
+    // The object made for it stays bound, without an image or a filter change.
+    EXPECT_GT(boundTexture(), viaParent);
+    EXPECT_EQ(texParameter(GL_TEXTURE_MIN_FILTER), GL_NEAREST_MIPMAP_LINEAR);
+    fs::current_path(sub.parent_path());
+    fs::remove_all(sub);
+}
+
+TEST(Textures, WholeMaterialSetThroughTheParentFolder) {
+    const fs::path sub = fs::current_path() / "kivo-fallback-set";
+    fs::create_directories(sub);
+    fs::current_path(sub);
+    setupTestStage(true, 1, 2);
+    for (int id : {bodyTexture, roundTexture, subgearTexture, gearTexture})
+        EXPECT_GT(id, 0);
+    fs::current_path(sub.parent_path());
+    fs::remove_all(sub);
+}
+
+TEST(Textures, GeneratedSetIncludesRleImagesThatLoad) {
+    setupTestStage(true, 1, 5);
+    int rleImages = 0;
+    for (const auto& entry : fs::directory_iterator("Textures")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        char header[3] = {};
+        in.read(header, 3);
+        if (header[2] != 10) continue; // run-length encoded true colour
+        ++rleImages;
+        EXPECT_GT(loadTexture(entry.path().string(), false), 0) << entry.path();
+    }
+    EXPECT_GT(rleImages, 0);
+}
+
+TEST(Textures, TgaVariantsLandBottomRowFirst) {
+    setupTestStage(true, 1, 5);
+    // Two rows of two pixels: top row red then green, bottom row blue then white.
+    const Bytes red = {0, 0, 255}, green = {0, 255, 0}, blue = {255, 0, 0}, white = {255, 255, 255};
+    auto rowOf = [](const Bytes& a, const Bytes& b, int extra) {
+        Bytes row = a;
+        if (extra) row.push_back(255);
+        row.insert(row.end(), b.begin(), b.end());
+        if (extra) row.push_back(255);
+        return row;
+    };
+    struct Case {
+        const char* name;
+        int depth;
+        bool grey, rle, topOrigin;
+    } cases[] = {{"24-bit bottom origin", 24, false, false, false},
+                 {"24-bit top origin", 24, false, false, true},
+                 {"32-bit top origin", 32, false, false, true},
+                 {"24-bit RLE bottom origin", 24, false, true, false},
+                 {"32-bit RLE top origin", 32, false, true, true},
+                 {"8-bit grey", 8, true, false, false},
+                 {"8-bit grey RLE top origin", 8, true, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Bytes> rows;
+        Bytes expectBottomRow;
+        if (c.grey) {
+            // RLE rows here are one raw pixel then a run, so keep each row's tail uniform.
+            rows = {{10, 20}, {200, 200}};
+            // a grey image stays luminance: read back as RGBA it is (L, 0, 0, 1)
+            expectBottomRow = {200, 0, 0, 255, 200, 0, 0, 255};
+        } else {
+            const int extra = c.depth == 32;
+            rows = {rowOf(red, green, extra), rowOf(blue, c.rle ? blue : white, extra)};
+            expectBottomRow = c.rle ? Bytes{0, 0, 255, 255, 0, 0, 255, 255}
+                                    : Bytes{0, 0, 255, 255, 255, 255, 255, 255};
+        }
+        const Bytes file = tga(2, rows, c.depth, c.grey, c.rle, c.topOrigin);
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        glBindTexture(GL_TEXTURE_2D, id);
+        ASSERT_TRUE(uploadTga(file.data(), file.size()));
+        const Bytes pixels = levelZeroOf(static_cast<int>(id));
+        ASSERT_EQ(pixels.size(), 16u);
+        EXPECT_EQ(Bytes(pixels.begin(), pixels.begin() + 8), expectBottomRow);
+    }
+}
+
+TEST(Textures, UnreadableBytesAreRefusedAndLeaveTheObjectEmpty) {
+    setupTestStage(true, 1, 5);
+    const Bytes good = tga(2, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}, 24, false, false, false);
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"truncated header", Bytes(good.begin(), good.begin() + 10)},
+        {"zero width",
+         [&] {
+             Bytes b = good;
+             b[12] = 0;
+             return b;
+         }()},
+        {"65535 x 65535",
+         [&] {
+             Bytes b = good;
+             b[12] = b[13] = b[14] = b[15] = 0xff;
+             return b;
+         }()},
+        {"PNG signature", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D',
+                           'R',  0,   0,   0,   1,    0,    0,    0,    1, 8, 2, 0,  0,   0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        glBindTexture(GL_TEXTURE_2D, id);
+        EXPECT_FALSE(uploadTga(c.bytes.data(), c.bytes.size()));
+        GLint w = -1;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        EXPECT_EQ(w, 0);
+    }
+}
+
+TEST(Textures, DirectoryOrUnreadableFileGivesMinusOne) {
+    setupTestStage(true, 1, 5);
+    const fs::path dir = fs::current_path() / "kivo-bad-files";
+    fs::create_directories(dir / "Textures" / "Folder.tga");
+    writeFile(dir / "Textures" / "Locked.tga", tga(1, {{9, 9, 9}}, 24, false, false, false));
+    fs::permissions(dir / "Textures" / "Locked.tga", fs::perms::none);
+    fs::current_path(dir);
+    EXPECT_EQ(loadTexture("Textures/Folder.tga", false), -1);
+    std::ifstream probe("Textures/Locked.tga");
+    if (probe) GTEST_SKIP() << "running as a user who can read any file";
+    EXPECT_EQ(loadTexture("Textures/Locked.tga", false), -1);
+    fs::current_path(dir.parent_path());
+    fs::remove_all(dir);
+}
