@@ -51,6 +51,10 @@ template <typename Fill, typename Outline> void solidFrame(Fill fill, Outline ou
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
         glDisable(GL_POLYGON_OFFSET_FILL);
         glDisable(GL_LIGHTING);
+        // Keep the black out of the material: Mesa restores the current colour on the
+        // pop below but not the material that colour tracking had copied from it, which
+        // would leave every later surface of the part lit as black.
+        glDisable(GL_COLOR_MATERIAL);
         glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
         outline();
         glPopAttrib();

@@ -6,6 +6,7 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
@@ -105,6 +106,43 @@ Extent extentOf(const std::vector<FeedbackPrimitive>& prims) {
 std::size_t countKind(const std::vector<FeedbackPrimitive>& prims, FeedbackPrimitive::Kind kind) {
     return static_cast<std::size_t>(std::count_if(
         prims.begin(), prims.end(), [kind](const FeedbackPrimitive& p) { return p.kind == kind; }));
+}
+
+double radiusAbout(const FeedbackVertex& v, double cx, double cy) {
+    return std::hypot(v.x - cx, v.y - cy);
+}
+
+std::size_t fanCount(const std::vector<FeedbackPrimitive>& prims, double cx, double cy, double z,
+                     double rimRadius, double eps) {
+    std::size_t count = 0;
+    for (const auto& p : prims) {
+        if (p.kind != FeedbackPrimitive::Polygon || p.vertices.size() != 3) continue;
+        int centres = 0, rims = 0;
+        for (const auto& v : p.vertices) {
+            if (std::fabs(v.z - z) > eps) break;
+            const double r = radiusAbout(v, cx, cy);
+            if (r < eps) ++centres;
+            else if (std::fabs(r - rimRadius) < eps) ++rims;
+        }
+        if (centres == 1 && rims == 2) ++count;
+    }
+    return count;
+}
+
+std::size_t ringPoints(const std::vector<FeedbackPrimitive>& prims, double cx, double cy, double z,
+                       double radius, double eps) {
+    std::vector<FeedbackVertex> found;
+    for (const auto& p : prims) {
+        for (const auto& v : p.vertices) {
+            if (std::fabs(v.z - z) > eps || std::fabs(radiusAbout(v, cx, cy) - radius) > eps)
+                continue;
+            const bool seen = std::any_of(found.begin(), found.end(), [&](const FeedbackVertex& f) {
+                return std::fabs(f.x - v.x) < eps && std::fabs(f.y - v.y) < eps;
+            });
+            if (!seen) found.push_back(v);
+        }
+    }
+    return found.size();
 }
 
 void setupTestStage(bool textured, int groundKind, int materialSet) {

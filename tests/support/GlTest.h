@@ -32,6 +32,18 @@ struct Extent {
 Extent extentOf(const std::vector<FeedbackPrimitive>& prims);
 std::size_t countKind(const std::vector<FeedbackPrimitive>& prims, FeedbackPrimitive::Kind kind);
 
+// Distance of a vertex from the vertical line through (cx, cy).
+double radiusAbout(const FeedbackVertex& v, double cx = 0, double cy = 0);
+// Triangles that fan around a centre: one vertex at (cx, cy, z) and the other two in the
+// plane of height z at distance rimRadius from it. A capped round solid gives one such
+// triangle per facet at each cap.
+std::size_t fanCount(const std::vector<FeedbackPrimitive>& prims, double cx, double cy, double z,
+                     double rimRadius, double eps = 1e-3);
+// Distinct vertex positions at height z and distance `radius` from the vertical line through
+// (cx, cy): the facet count of a round solid at one of its rims.
+std::size_t ringPoints(const std::vector<FeedbackPrimitive>& prims, double cx, double cy, double z,
+                       double radius, double eps = 1e-3);
+
 // The stage set up for a test: a real window and context from setupStage.
 void setupTestStage(bool textured, int groundKind = 1, int materialSet = 5);
 

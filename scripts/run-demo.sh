@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs one demo program (default style_scratch).
+# With a display it opens the window; without one it runs the program under Xvfb for a
+# few seconds, saves a screenshot and ends it with Escape, so a headless machine still
+# shows the result.
+# Usage: run-demo.sh [style_scratch|style_cartoon|style_tiles] [screenshot.png]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+program=${1:-style_scratch}
+case "$program" in
+style_scratch | style_cartoon | style_tiles) ;;
+*) echo "unknown program '$program': style_scratch, style_cartoon or style_tiles" >&2; exit 2 ;;
+esac
+shot=${2:-$PWD/$program.png}
+[[ "$shot" = /* ]] || shot=$PWD/$shot
+
+"$here/install-deps.sh" packages-demo.txt
+"$here/build.sh" -DKIVO_BUILD_TESTS=OFF
+cd "$here/../build"
+
+if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
+    exec "./$program"
+fi
+
+echo "No display: running $program under Xvfb and saving a screenshot to $shot"
+exec xvfb-run -a -s "-screen 0 1280x1024x24" "$here/screenshot.sh" "./$program" "$shot"
