@@ -92,6 +92,9 @@ void setupStage(const std::string& title, bool textured, bool lightBackground, i
     const WindowPosition at = windowPosition(desktopWidth, desktopHeight, w, h);
     glfwSetWindowPos(stageWindow, at.x, at.y);
     glfwSetInputMode(stageWindow, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
+    // A tap on Escape whose press and release both arrive within one frame's events
+    // would otherwise read as "up" and be missed.
+    glfwSetInputMode(stageWindow, GLFW_STICKY_KEYS, GLFW_TRUE);
     glfwSetWindowTitle(stageWindow, title.c_str());
     glfwShowWindow(stageWindow);
 
