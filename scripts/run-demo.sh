@@ -15,8 +15,11 @@ shot=${2:-$PWD/$program.png}
 [[ "$shot" = /* ]] || shot=$PWD/$shot
 
 "$here/install-deps.sh" packages-demo.txt
-"$here/build.sh" -DKIVO_BUILD_TESTS=OFF
-cd "$here/../build"
+build="$here/../build"
+# A tree configured before (perhaps with the tests) is kept as it is.
+[[ -f "$build/CMakeCache.txt" ]] || cmake -S "$here/.." -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target "$program"
+cd "$build"
 
 if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
     exec "./$program"
