@@ -3,7 +3,13 @@
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -23,25 +29,37 @@
 
 namespace {
 
-// Plain C I/O: it reports a directory or an unreadable file as a failed read, where a
-// stream buffer would throw.
+// Reads a whole regular file. Anything else under the name (a folder, a pipe that would
+// block until someone writes to it, a device) counts as unreadable, as does a failing read.
 bool readFile(const std::string& path, std::vector<unsigned char>& bytes) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                         std::fclose);
-    if (!file) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     unsigned char chunk[1 << 16];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    return !std::ferror(file.get());
+    while (ok) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got == 0) break;
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0)
+            ok = false;
+        else
+            bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    ::close(fd);
+    return ok;
 }
 
 GLenum formatFor(int channels) {
     switch (channels) {
-    case 1: return GL_LUMINANCE;
-    case 2: return GL_LUMINANCE_ALPHA;
-    case 3: return GL_RGB;
-    default: return GL_RGBA;
+    case 1:
+        return GL_LUMINANCE;
+    case 2:
+        return GL_LUMINANCE_ALPHA;
+    case 3:
+        return GL_RGB;
+    default:
+        return GL_RGBA;
     }
 }
 
@@ -52,22 +70,89 @@ bool loadInto(const std::string& path) {
 
 } // namespace
 
+namespace {
+
+// The parts of the 18-byte TGA header that say how much data must follow.
+struct TgaHeader {
+    int idLength, colourMapType, imageType, width, height, bitsPerPixel;
+};
+
+TgaHeader readHeader(const unsigned char* b) {
+    return {b[0], b[1], b[2], b[12] | b[13] << 8, b[14] | b[15] << 8, b[16]};
+}
+
+// Refuses files too short to hold the image they announce, before anything is allocated
+// for it: uncompressed true-colour and grey data must be there in full, and run-length
+// data needs at least a packet header and a pixel byte per 128 pixels.
+bool longEnough(const TgaHeader& h, std::size_t size) {
+    const auto pixels = static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height);
+    const std::uint64_t start = 18 + static_cast<std::uint64_t>(h.idLength);
+    const bool rle = h.imageType >= 8;
+    const bool plain = (h.imageType == 2 || h.imageType == 3) && h.colourMapType == 0 &&
+                       h.bitsPerPixel % 8 == 0 && h.bitsPerPixel != 16;
+    const std::uint64_t needed =
+        plain ? start + pixels * static_cast<std::uint64_t>(h.bitsPerPixel / 8)
+        : rle ? start + 2 * ((pixels + 127) / 128)
+              : start + pixels;
+    return size >= needed;
+}
+
+// Feeds the decoder from memory and notes when it asks for bytes past the end, which
+// stb_image otherwise answers with zeros: truncated run-length or colour-mapped data.
+struct ByteSource {
+    const unsigned char* bytes;
+    std::size_t size, position;
+    bool ranOut;
+};
+
+int readBytes(void* user, char* out, int wanted) {
+    auto& source = *static_cast<ByteSource*>(user);
+    const std::size_t left = source.size - source.position;
+    const std::size_t count = std::min(left, static_cast<std::size_t>(wanted));
+    if (count == 0 && wanted > 0) source.ranOut = true;
+    std::copy_n(source.bytes + source.position, count, out);
+    source.position += count;
+    return static_cast<int>(count);
+}
+
+void skipBytes(void* user, int n) {
+    auto& source = *static_cast<ByteSource*>(user);
+    const std::size_t left = source.size - source.position;
+    if (n < 0 || static_cast<std::size_t>(n) > left) {
+        source.ranOut = n > 0;
+        source.position = n > 0 ? source.size : source.position;
+        return;
+    }
+    source.position += static_cast<std::size_t>(n);
+}
+
+int atEnd(void* user) {
+    const auto& source = *static_cast<ByteSource*>(user);
+    return source.position >= source.size;
+}
+
+} // namespace
+
 bool uploadTga(const unsigned char* bytes, std::size_t size) {
-    if (size == 0 || size > static_cast<std::size_t>(INT32_MAX)) return false;
-    const int length = static_cast<int>(size);
-    int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_memory(bytes, length, &width, &height, &channels)) return false;
+    if (size < 18) return false;
+    const TgaHeader header = readHeader(bytes);
     // Refuse what GL could not hold before decoding, so a header claiming a huge image
     // costs nothing.
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    if (width <= 0 || height <= 0 || width > maxSize || height > maxSize) return false;
+    if (header.width <= 0 || header.height <= 0 || header.width > maxSize ||
+        header.height > maxSize || !longEnough(header, size))
+        return false;
 
+    const stbi_io_callbacks callbacks = {readBytes, skipBytes, atEnd};
+    ByteSource source{bytes, size, 0, false};
+    int width = 0, height = 0, channels = 0;
     // GL expects the bottom row first; stb decodes either TGA origin to top row first.
     stbi_set_flip_vertically_on_load(1);
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-        stbi_load_from_memory(bytes, length, &width, &height, &channels, 0), stbi_image_free);
-    if (!pixels) return false;
+        stbi_load_from_callbacks(&callbacks, &source, &width, &height, &channels, 0),
+        stbi_image_free);
+    if (!pixels || source.ranOut) return false;
 
     const GLenum format = formatFor(channels);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
@@ -84,7 +169,8 @@ int loadTexture(const std::string& path, bool mipmapFilter) {
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     if (!loadInto(path) && !loadInto("../" + path)) return -1;
-    if (mipmapFilter) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    if (mipmapFilter)
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     return static_cast<int>(id);
 }
 

@@ -1,0 +1,132 @@
+#include "support/TgaSamples.h"
+
+namespace {
+unsigned char lo(int v) { return static_cast<unsigned char>(v & 0xff); }
+unsigned char hi(int v) { return static_cast<unsigned char>((v >> 8) & 0xff); }
+
+Bytes header(int type, int width, int height, int depth, int descriptor, int mapType = 0,
+             int mapLength = 0, int mapDepth = 0) {
+    return {0,
+            lo(mapType),
+            lo(type),
+            0,
+            0,
+            lo(mapLength),
+            hi(mapLength),
+            lo(mapDepth),
+            0,
+            0,
+            0,
+            0,
+            lo(width),
+            hi(width),
+            lo(height),
+            hi(height),
+            lo(depth),
+            lo(descriptor)};
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A 4 x 4 gradient in 24-bit BGR, top row first.
+std::vector<Bytes> gradient() {
+    std::vector<Bytes> rows;
+    for (int y = 0; y < 4; ++y) {
+        Bytes row;
+        for (int x = 0; x < 4; ++x)
+            row = row + Bytes{lo(x * 60), lo(y * 60), lo(255 - x * 40)};
+        rows.push_back(row);
+    }
+    return rows;
+}
+} // namespace
+
+Bytes makeTga(int width, const std::vector<Bytes>& rows, int depth, bool grey, bool rle,
+              bool topOrigin) {
+    const int height = static_cast<int>(rows.size());
+    const int type = (grey ? 3 : 2) + (rle ? 8 : 0);
+    Bytes out = header(type, width, height, depth, (topOrigin ? 0x20 : 0) | (depth == 32 ? 8 : 0));
+    const auto bpp = static_cast<std::size_t>(depth / 8);
+    for (int k = 0; k < height; ++k) {
+        const Bytes& row = rows[static_cast<std::size_t>(topOrigin ? k : height - 1 - k)];
+        if (!rle) {
+            out = out + row;
+            continue;
+        }
+        out.push_back(0x00);
+        out.insert(out.end(), row.begin(), row.begin() + static_cast<long>(bpp));
+        if (width > 1) {
+            out.push_back(static_cast<unsigned char>(0x80 | (width - 2)));
+            out.insert(out.end(), row.begin() + static_cast<long>(bpp),
+                       row.begin() + static_cast<long>(2 * bpp));
+        }
+    }
+    return out;
+}
+
+std::vector<TgaSample> tgaSamples() {
+    const Bytes plain = makeTga(4, gradient(), 24, false, false, false);
+    const Bytes rle = makeTga(4, gradient(), 24, false, true, true);
+    Bytes pixels16;
+    for (int i = 0; i < 16; ++i)
+        pixels16 = pixels16 + Bytes{lo(i * 2000), hi(i * 2000)};
+    Bytes palette;
+    for (int i = 0; i < 4; ++i)
+        palette = palette + Bytes{lo(i * 80), 128, lo(255 - i * 80)};
+    const Bytes indices = {0, 1, 2, 3, 3, 2, 1, 0, 0, 1, 2, 3, 3, 2, 1, 0};
+
+    auto withBytes = [](Bytes b, std::size_t at, std::initializer_list<unsigned char> values) {
+        for (unsigned char v : values)
+            b[at++] = v;
+        return b;
+    };
+    auto cut = [](const Bytes& b, std::size_t keep) {
+        return Bytes(b.begin(), b.begin() + static_cast<long>(keep));
+    };
+
+    return {
+        // Variants a painting program or converter writes, which must load.
+        {"24-bit uncompressed", plain, true},
+        {"24-bit RLE, top origin", rle, true},
+        {"32-bit with alpha",
+         makeTga(2, {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}}, 32, false, false,
+                 true),
+         true},
+        {"8-bit grey", makeTga(2, {{10, 20}, {30, 40}}, 8, true, false, false), true},
+        {"8-bit grey RLE", makeTga(2, {{10, 20}, {30, 20}}, 8, true, true, false), true},
+        {"16-bit true colour", header(2, 4, 4, 16, 0) + pixels16, true},
+        {"colour-mapped", header(1, 4, 4, 8, 0, 1, 4, 24) + palette + indices, true},
+        {"colour-mapped RLE", header(9, 4, 4, 8, 0, 1, 4, 24) + palette + Bytes{0x8f, 2}, true},
+        // A last run reaching past the image end: the image is complete, the rest is unused.
+        {"RLE run beyond the image", header(10, 2, 2, 24, 0) + Bytes{0xff, 1, 2, 3}, true},
+        {"image id before the pixels",
+         withBytes(cut(plain, 18), 0, {3}) + Bytes{'a', 'b', 'c'} +
+             Bytes(plain.begin() + 18, plain.end()),
+         true},
+
+        // Malformed or foreign files, which must not.
+        {"empty file", {}, false},
+        {"truncated header", cut(plain, 11), false},
+        {"header only", cut(plain, 18), false},
+        {"truncated pixel data", cut(plain, plain.size() - 5), false},
+        {"truncated RLE data", cut(rle, rle.size() - 2), false},
+        {"truncated palette", header(1, 4, 4, 8, 0, 1, 4, 24) + cut(palette, 5), false},
+        {"width 0", withBytes(plain, 12, {0, 0}), false},
+        {"height 0", withBytes(plain, 14, {0, 0}), false},
+        {"65535 x 65535", withBytes(plain, 12, {0xff, 0xff, 0xff, 0xff}), false},
+        {"65535 x 65535 RLE", withBytes(rle, 12, {0xff, 0xff, 0xff, 0xff}), false},
+        {"unknown image type", withBytes(plain, 2, {7}), false},
+        {"bad pixel depth", withBytes(plain, 16, {13}), false},
+        {"colour map with no entries", header(1, 4, 4, 8, 0, 1, 0, 24) + indices, false},
+        {"PNG renamed .tga",
+         Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I',  'H',  'D',  'R', 0,
+               0,    0,   4,   0,   0,    0,    4,    8,    2, 0, 0, 0,  0x26, 0x93, 0x09, 0x29},
+         false},
+        {"text file", Bytes{'h', 'e', 'l', 'l', 'o', ',', ' ', 'w', 'o', 'r', 'l', 'd', '\n',
+                            'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e', '\n'},
+         false},
+    };
+}
