@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Fuzzes the texture loader for the given number of seconds (default 60) with libFuzzer,
+# AddressSanitizer and UndefinedBehaviorSanitizer, seeded with the generated images and
+# the hand-made good and bad samples. Findings land in build-fuzz/findings/.
+# Usage: fuzz.sh [SECONDS] [JOBS]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+seconds=${1:-60}
+jobs=${2:-1}
+"$here/install-deps.sh" packages-demo.txt packages-fuzz.txt
+
+build="$root/build-fuzz"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKIVO_FUZZ=ON -DKIVO_BUILD_TESTS=OFF -DKIVO_BUILD_EXAMPLES=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target tga_fuzzer make_tga_seeds textures
+
+corpus="$build/corpus"
+mkdir -p "$corpus" "$build/findings"
+cp "$build"/Textures/*.tga "$corpus/"
+"$build/tests/fuzz/make_tga_seeds" "$corpus"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=suppressions=$root/tests/fuzz/lsan.supp
+cd "$build/findings"
+xvfb-run -a -s "-screen 0 640x480x24" "$build/tests/fuzz/tga_fuzzer" "$corpus" \
+    -max_total_time="$seconds" -max_len=1048576 -rss_limit_mb=4096 -print_final_stats=1 \
+    -jobs="$jobs" -workers="$jobs"
