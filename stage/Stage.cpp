@@ -6,6 +6,7 @@
 #include "stage/Camera.h"
 #include "stage/Ground.h"
 #include "stage/Textures.h"
+#include "stage/WindowLoss.h"
 
 #include <GLFW/glfw3.h>
 
@@ -155,6 +156,7 @@ bool frameStep() {
     if (!stageWindow) return false;
 
     drawFrame();
+    watchForWindowLoss();
     // GLFW 3 delivers events on request, not inside the swap: poll right after it so the
     // callbacks run at the same point of the step.
     glfwSwapBuffers(stageWindow);
@@ -166,6 +168,7 @@ bool frameStep() {
     glLoadIdentity();
     advanceCamera();
 
+    if (windowLost()) return false;
     if (glfwGetKey(stageWindow, GLFW_KEY_ESCAPE) == GLFW_PRESS) return false;
     return !glfwWindowShouldClose(stageWindow);
 }
