@@ -1,0 +1,60 @@
+// Runs the textured Pusher's frame loop for many frames (100 000 by default) in a small
+// window, reading resident memory every tenth of the run, and fails if it still grows
+// after the first tenth (the warm-up). The window is small so the run measures the
+// library's frame loop rather than pixel filling.
+#include "mechanism/Pusher.h"
+#include "stage/Camera.h"
+#include "stage/Stage.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+long residentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long value = 0;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            status >> value;
+            return value;
+        }
+        status.ignore(1 << 10, '\n');
+    }
+    return -1;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    const int frames = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const long allowedGrowthKb = 1024;
+    const int step = frames / 10;
+    if (step <= 0) return 2;
+
+    windowWidth = 160;
+    windowHeight = 120;
+    setupStage("Soak [ESC to exit]", true, true, 1, 3);
+    Pusher pusher(10, 1);
+    long warm = 0, last = 0;
+    for (int frame = 1; frame <= frames; ++frame) {
+        if (!frameStep()) {
+            std::printf("the frame loop ended early, at frame %d\n", frame);
+            return 1;
+        }
+        pusher.update(static_cast<float>(elapsedSeconds));
+        azimuthVelocity = 0.01f; // keep the camera moving, as a dragging user would
+        if (frame % step == 0) {
+            last = residentKilobytes();
+            if (frame == step) warm = last;
+            std::printf("frame %7d  resident %6ld kB  after warm-up %+5ld kB  %.1f s\n", frame,
+                        last, last - warm, elapsedSeconds);
+            std::fflush(stdout);
+        }
+    }
+    shutdownStage();
+    const long growth = last - warm;
+    std::printf("growth after warm-up: %ld kB (allowed %ld kB)\n", growth, allowedGrowthKb);
+    return growth > allowedGrowthKb ? 1 : 0;
+}
