@@ -24,7 +24,7 @@ Beam::Beam(float length, float width, float thickness, float hubDiameter, float 
       hubDiameter(atLeast(hubDiameter, static_cast<double>(width) + plateThickness + 0.1)),
       hubHeight(atLeast(hubHeight, static_cast<double>(thickness) + plateThickness + 0.1)),
       plateThickness(plateThickness) {
-    buildShape();
+    listId = recordList([this] { drawShape(); });
 }
 
 Vec4 Beam::pointAt(double t) {
@@ -48,9 +48,9 @@ void Beam::drawHub() {
     }
 }
 
-void Beam::buildShape() {
+void Beam::drawShape() {
     const int segments = hubSegments(hubDiameter);
-    listId = beginPartShape(segments, segments > 16 ? 16 : segments);
+    useSegments(segments, segments > 16 ? 16 : segments);
     bindTexture(bodyTexture);
     setTextureScale(1);
     setTextureTransform(4, 1.0 / hubDiameter, 0);
@@ -62,5 +62,4 @@ void Beam::buildShape() {
     glTranslatef(length, 0.0f, 0.0f);
     setTextureTransform(4, 1.0 / hubDiameter, 0);
     drawHub();
-    glEndList();
 }

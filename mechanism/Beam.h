@@ -5,7 +5,7 @@
 // A flat bar along local x from one hub centre (the origin) to the other (x = length),
 // each hub a capped cylinder about local z, optionally with cover plates on its faces.
 class Beam : public Kivolet {
-public:
+  public:
     float width, length, thickness;
     float hubDiameter;    // at least width + plateThickness + 0.1
     float hubHeight;      // at least thickness + plateThickness + 0.1
@@ -15,8 +15,10 @@ public:
          float plateThickness);
     // t = 0 and t = 1 are the two hub centres.
     Vec4 pointAt(double t) override;
+    // Issues the shape's GL calls in the local frame; the constructor records them once
+    // into listId, which is what draw replays.
+    void drawShape();
 
-private:
-    void buildShape();
+  private:
     void drawHub();
 };

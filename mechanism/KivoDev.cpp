@@ -8,7 +8,8 @@ KivoDev::KivoDev() { devices.push_back(this); }
 
 KivoDev::~KivoDev() {
     removeLast<KivoDev>(devices, this);
-    for (Kivolet* part : parts) part->owner = nullptr;
+    for (Kivolet* part : parts)
+        part->owner = nullptr;
 }
 
 void KivoDev::adopt(int n) {
@@ -27,7 +28,8 @@ template <typename Each> void inDeviceFrame(KivoDev& device, Each each) {
     glPushMatrix();
     glMultMatrixd(device.pose.m);
     glTranslatef(0.0f, 0.0f, static_cast<float>(device.lift));
-    for (Kivolet* part : device.parts) each(*part);
+    for (Kivolet* part : device.parts)
+        each(*part);
     glPopMatrix();
 }
 } // namespace
@@ -41,11 +43,15 @@ void KivoDev::drawPartsAfterGround() {
 }
 
 void drawScene() {
-    for (Kivolet* part : freeParts) part->draw();
-    for (KivoDev* device : devices) device->draw();
+    for (Kivolet* part : freeParts)
+        part->draw();
+    for (KivoDev* device : devices)
+        device->draw();
 }
 
 void drawSceneAfterGround() {
-    for (Kivolet* part : freeParts) part->drawAfterGround();
-    for (KivoDev* device : devices) device->drawPartsAfterGround();
+    for (Kivolet* part : freeParts)
+        part->drawAfterGround();
+    for (KivoDev* device : devices)
+        device->drawPartsAfterGround();
 }

@@ -9,7 +9,7 @@
 // A concrete device builds its parts (usually as members) right after the KivoDev base,
 // then calls adopt with their number, and overrides update.
 class KivoDev : public Kivolet {
-public:
+  public:
     std::vector<Kivolet*> parts; // drawing order; not owning
     float speedFactor = 1.0f;    // applied to time by a concrete device's update
 

@@ -12,7 +12,7 @@ class KivoDev;
 // space by a pose. Angles are in degrees; the rotation is rebuilt lazily from them.
 // Every part registers itself in freeParts when built and leaves it when destroyed.
 class Kivolet {
-public:
+  public:
     // Rotation angles in degrees, applied heading, tilt, roll, spin (see recompute).
     struct Angles {
         double heading = 0; // about z, applied first
@@ -24,9 +24,9 @@ public:
     Pose pose;          // rotation block valid only while !dirty
     int32_t listId = 0; // the shape; list 0 draws nothing
     Angles angles;
-    double lift = 0;      // offset along local z when drawing; position and pointAt ignore it
-    bool visible = true;  // when false, draw does nothing
-    bool dirty = false;   // the rotation must be rebuilt from the angles before use
+    double lift = 0;          // offset along local z when drawing; position and pointAt ignore it
+    bool visible = true;      // when false, draw does nothing
+    bool dirty = false;       // the rotation must be rebuilt from the angles before use
     KivoDev* owner = nullptr; // the device that adopted this part, if any
 
     Kivolet();

@@ -3,9 +3,14 @@
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
 
-int beginPartShape(int texturedSegments, int cartoonSegments) {
+int recordList(const std::function<void()>& draw) {
     const int id = takeListId();
     glNewList(static_cast<GLuint>(id), GL_COMPILE);
-    segmentCount = cartoonStyle ? cartoonSegments : texturedSegments;
+    draw();
+    glEndList();
     return id;
+}
+
+void useSegments(int textured, int lineStyle) {
+    segmentCount = cartoonStyle ? lineStyle : textured;
 }

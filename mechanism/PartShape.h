@@ -1,5 +1,10 @@
 #pragma once
 
-// Opens the display list of a part's shape with a fresh id and the facet count of the
-// current style; returns the id. Close it with glEndList.
-int beginPartShape(int texturedSegments, int cartoonSegments);
+#include <functional>
+
+// Records `draw` into a new display list with a fresh id and returns the id.
+int recordList(const std::function<void()>& draw);
+
+// Sets segmentCount for the current style: one count for the textured style, another for
+// the line style.
+void useSegments(int textured, int lineStyle);

@@ -11,7 +11,7 @@ constexpr double pi = 3.141592653589793;
 
 Pillar::Pillar(float height, float diameter, float baseHeight, float baseDiameter)
     : height(height), diameter(diameter), baseHeight(baseHeight), baseDiameter(baseDiameter) {
-    buildShape();
+    listId = recordList([this] { drawShape(); });
 }
 
 Vec4 Pillar::pointAt(double t) {
@@ -19,8 +19,8 @@ Vec4 Pillar::pointAt(double t) {
     return pointAlong(t * height, pose.column(2));
 }
 
-void Pillar::buildShape() {
-    listId = beginPartShape(24, 8);
+void Pillar::drawShape() {
+    useSegments(24, 8);
     const float around = static_cast<float>(pi * diameter);
     const float a = static_cast<float>(baseHeight / around);
     const float b = static_cast<float>(height / around);
@@ -38,5 +38,4 @@ void Pillar::buildShape() {
     setTextureTransform(1, static_cast<double>(b) - a, a);
     drawCylinder(baseHeight, 0, diameter * 0.5, static_cast<double>(height) - baseHeight, 1, true,
                  false);
-    glEndList();
 }

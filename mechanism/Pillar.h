@@ -5,13 +5,13 @@
 // An upright column standing on its origin: a conical foot from z = 0 to baseHeight,
 // narrowing from baseDiameter to diameter, then a capped shaft up to height.
 class Pillar : public Kivolet {
-public:
+  public:
     float height, diameter, baseHeight, baseDiameter;
 
     Pillar(float height, float diameter, float baseHeight, float baseDiameter);
     // t = 1 is the top of the column.
     Vec4 pointAt(double t) override;
-
-private:
-    void buildShape();
+    // Issues the shape's GL calls in the local frame; the constructor records them once
+    // into listId, which is what draw replays.
+    void drawShape();
 };

@@ -10,7 +10,8 @@ constexpr double degreesToRadians = 3.141592653589793 / 180.0;
 void Pose::setIdentity() { *this = Pose(); }
 
 void Pose::resetRotation() {
-    for (int i : {1, 2, 3, 4, 6, 7, 8, 9, 11}) m[i] = 0.0;
+    for (int i : {1, 2, 3, 4, 6, 7, 8, 9, 11})
+        m[i] = 0.0;
     m[0] = m[5] = m[10] = 1.0;
 }
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 Pusher::Pusher(float span, float size)
-    : pillarA(6, size, 1, 2 * size), pillarB(6, size, 1, 2 * size), beam(span, 1.2f, 0.3f, 1.8f, 0.5f, 0.1f),
-      tube(2, 1, 0.3f, 0.5f, 0.3f), rail(10, 0.5f, 1, 1) {
+    : pillarA(6, size, 1, 2 * size), pillarB(6, size, 1, 2 * size),
+      beam(span, 1.2f, 0.3f, 1.8f, 0.5f, 0.1f), tube(2, 1, 0.3f, 0.5f, 0.3f), rail(10, 0.5f, 1, 1) {
     adopt(5);
     pillarA.setPosition({0, -span * 0.5, 0});
     pillarB.setPosition({0, span * 0.5, 0});

@@ -10,7 +10,7 @@
 // heights 1.5 and 4.5, carrying a tube at its middle, through which a rail 10 long slides
 // to and fro along x five times as fast.
 class Pusher : public KivoDev {
-public:
+  public:
     // Built in this order and adopted right after, so nothing may be built in between.
     Pillar pillarA;
     Pillar pillarB;

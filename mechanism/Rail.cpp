@@ -8,7 +8,7 @@
 Rail::Rail(float length, float diameter, float startBallDiameter, float endBallDiameter)
     : length(length), diameter(diameter), startBallDiameter(startBallDiameter),
       endBallDiameter(endBallDiameter) {
-    buildShape();
+    listId = recordList([this] { drawShape(); });
 }
 
 Vec4 Rail::pointAt(double t) {
@@ -16,8 +16,8 @@ Vec4 Rail::pointAt(double t) {
     return pointAlong(t * length, pose.column(2));
 }
 
-void Rail::buildShape() {
-    listId = beginPartShape(24, 8);
+void Rail::drawShape() {
+    useSegments(24, 8);
     glColor3f(0.8f, 0.7f, 0.6f);
     bindTexture(bodyTexture);
     setTextureScale(1);
@@ -34,5 +34,4 @@ void Rail::buildShape() {
     setTextureTransform(aroundScale, poleScale, 0);
     if (endBallDiameter >= diameter) drawSphere(length, endBallDiameter * 0.5, false);
     glColor3f(1.0f, 1.0f, 1.0f);
-    glEndList();
 }

@@ -5,13 +5,13 @@
 // A rod along local z from 0 to length. Each end carries a ball of its own diameter when
 // that is at least the rod's, or else a flat cap.
 class Rail : public Kivolet {
-public:
+  public:
     float length, diameter, startBallDiameter, endBallDiameter;
 
     Rail(float length, float diameter, float startBallDiameter, float endBallDiameter);
     // t = 1 is the centre of the far ball.
     Vec4 pointAt(double t) override;
-
-private:
-    void buildShape();
+    // Issues the shape's GL calls in the local frame; the constructor records them once
+    // into listId, which is what draw replays.
+    void drawShape();
 };

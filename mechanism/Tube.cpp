@@ -13,7 +13,7 @@ Tube::Tube(float length, float diameter, float backConeLength, float coneEndDiam
            float frontConeLength)
     : length(length), diameter(diameter), backConeLength(backConeLength),
       coneEndDiameter(coneEndDiameter), frontConeLength(frontConeLength) {
-    buildShape();
+    listId = recordList([this] { drawShape(); });
 }
 
 Vec4 Tube::pointAt(double t) {
@@ -21,8 +21,8 @@ Vec4 Tube::pointAt(double t) {
     return pointAlong(t * length * 0.5, pose.column(2));
 }
 
-void Tube::buildShape() {
-    listId = beginPartShape(24, 8);
+void Tube::drawShape() {
+    useSegments(24, 8);
     const float around = static_cast<float>(pi * diameter);
     // Both cones take their texture factor from the back cone.
     const float e = static_cast<float>(0.5 * backConeLength / around);
@@ -40,5 +40,4 @@ void Tube::buildShape() {
     glScalef(1.0f, 1.0f, -1.0f);
     setTextureTransform(1, e, 0);
     drawCylinder(length * 0.5, 0, radius, backConeLength, coneRatio, false, false);
-    glEndList();
 }
