@@ -8,9 +8,14 @@ root=$(cd "$here/.." && pwd)
 build="$root/build-sanitize"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_SANITIZE=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:exitcode=86
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tests/fuzz/lsan.supp:print_suppressions=0
 cd "$build"
-# The install label builds and runs outside this tree; it is covered by the plain run.
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)" -LE install
+run() { xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)" "$@"; }
+# In-process tests, with leak checking.
+ASAN_OPTIONS=detect_leaks=1:exitcode=86 run -LE "install|apps|soak"
+# Whole programs: Mesa unloads its driver when the window system closes, so leaks it
+# keeps cannot be traced to a module at exit; every other sanitizer check stays on.
+ASAN_OPTIONS=detect_leaks=0:exitcode=86 run -L apps
+# The install label builds and runs outside this tree and the soak is a long run; both
+# are covered by the plain run.

@@ -146,8 +146,13 @@ std::size_t ringPoints(const std::vector<FeedbackPrimitive>& prims, double cx, d
 }
 
 void setupTestStage(bool textured, int groundKind, int materialSet) {
+    static std::string lastError;
+    glfwSetErrorCallback([](int code, const char* text) {
+        lastError = std::to_string(code) + ": " + text;
+    });
     setupStage("kivo test", textured, true, groundKind, materialSet);
-    if (!stageWindow) throw std::runtime_error("no window: run GL tests under Xvfb");
+    if (!stageWindow)
+        throw std::runtime_error("no window (" + lastError + "); run GL tests under Xvfb");
 }
 
 Rgb pixelAt(int x, int y) {

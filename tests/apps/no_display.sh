@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# no_display.sh PROGRAM
+#
+# Without an X server the window cannot open; the program must still end at once with
+# status 0 (not a crash: 139 is a segmentation fault, 134 an abort) and write nothing.
+# Tried with DISPLAY unset and with DISPLAY naming a display where no server listens.
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+
+app=$1
+
+# A display number nobody serves: no socket for it, and far above those that
+# Xvfb -displayfd hands out to the other tests running beside this one.
+free_display=
+for n in $(seq 990 999); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+        free_display=":$n"
+        break
+    fi
+done
+[ -n "$free_display" ] || fail "no unused display number in :990..:999"
+
+for setting in "-u DISPLAY" "DISPLAY=$free_display"; do
+    # shellcheck disable=SC2086 # the setting is env's arguments
+    start_app "$app" $setting
+    wait_exit 10
+    expect_exit_zero "starting with env $setting"
+    expect "milliseconds to end with env $setting" "$EXIT_MS" "<" 5000
+    expect_no_files_written
+done

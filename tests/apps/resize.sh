@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# resize.sh PROGRAM TITLE STYLE
+#
+# The window is made 1000x600 and then 800x600 again while the program runs. Drawing
+# must follow: with viewport and projection set for the new size, the middle 800
+# columns of the wide picture are the 800x600 picture (same vertical field of view,
+# same centre) and the new right-hand columns are drawn too. A stale viewport leaves
+# them blank and shifts the picture; a stale projection stretches it sideways. Back at
+# 800x600 the picture is the first one again, and Escape still ends the program with 0.
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+
+app=$1 title=$2 style=$3
+
+start_xvfb 1280x1024
+start_app "$app"
+find_window "$title"
+wait_drawn "$WID"
+shoot "$WID" before
+cp "$SHOT" "$TMP/before.ppm"
+
+# resize_to W H: asks for the size, waits until the window has it, then lets frames pass.
+resize_to() {
+    local w=$1 h=$2 deadline
+    xdotool windowsize "$WID" "$w" "$h" || fail "xdotool could not resize the window"
+    deadline=$(($(now_ms) + 5000))
+    while :; do
+        window_geometry "$WID"
+        [ "$WIN_W" = "$w" ] && [ "$WIN_H" = "$h" ] && break
+        [ "$(now_ms)" -lt "$deadline" ] || fail "window is ${WIN_W}x$WIN_H, not ${w}x$h, 5 s after resizing"
+        sleep 0.05
+    done
+    sleep 0.7
+    app_running || fail "$APP ended after the window became ${w}x$h"
+    note "ok: window resized to ${w}x$h, program still running"
+}
+
+# same_picture A B AX BX: A's 800x600 at column AX against B's at column BX. The floor
+# and, in the cartoon style, its grid stand still; the animated parts are left out.
+same_picture() {
+    local a=$1 b=$2 ax=$3 bx=$4 what=$5
+    case $style in
+    cartoon)
+        expect "grid pixels in place ($what)" \
+            "$("$PICTURE_STATS" gridkeep "$a" "$b" "$ax" 0 800 600 "$bx" 0 | awk '$1 == "kept" {print $2}')" ">=" 0.8
+        ;;
+    scratch)
+        # Only the side strips, where the floor shows without parts.
+        expect "left floor strip unchanged ($what)" \
+            "$(changed "$a" "$b" 8 "$ax" 300 120 300 "$bx" 300)" "<=" 0.02
+        expect "right floor strip unchanged ($what)" \
+            "$(changed "$a" "$b" 8 $((ax + 680)) 300 120 300 $((bx + 680)) 300)" "<=" 0.02
+        ;;
+    tiles)
+        expect "pixels changed ($what)" "$(changed "$a" "$b" 8 "$ax" 0 800 600 "$bx" 0)" "<=" 0.02
+        ;;
+    esac
+}
+
+resize_to 1000 600
+shoot "$WID" wide
+cp "$SHOT" "$TMP/wide.ppm"
+measure "$SHOT"
+expect "wide screenshot pixels" "${M[pixels]}" == 600000
+# The new right-hand columns over the floor: drawn, not left flat.
+measure "$SHOT" 900 300 100 300
+case $style in
+cartoon) expect "grid share of the new right-hand columns" "${M[grid]}" ">=" 0.002 ;;
+*) expect "luminance spread of the new right-hand columns" "${M[stddev]}" ">=" 2 ;;
+esac
+same_picture "$TMP/before.ppm" "$TMP/wide.ppm" 0 100 "middle of 1000x600 against 800x600"
+
+resize_to 800 600
+shoot "$WID" back
+cp "$SHOT" "$TMP/back.ppm"
+measure "$SHOT"
+expect "screenshot pixels after resizing back" "${M[pixels]}" == 480000
+same_picture "$TMP/before.ppm" "$TMP/back.ppm" 0 0 "800x600 again against the first"
+
+press_escape "$WID"
+wait_exit 10
+expect_exit_zero "Escape after resizing"
