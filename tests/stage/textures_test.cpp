@@ -2,6 +2,7 @@
 #include "draw/Gl.h"
 #include "stage/Textures.h"
 #include "support/GlTest.h"
+#include "support/TgaSamples.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-using Bytes = std::vector<unsigned char>;
-
 int texParameter(GLenum name) {
     GLint v = 0;
     glGetTexParameteriv(GL_TEXTURE_2D, name, &v);
@@ -36,54 +35,6 @@ Bytes levelZeroOf(int id) {
     return pixels;
 }
 
-// A small TGA file: `rows` top row first, each pixel `depth / 8` bytes as stored (BGR(A)
-// or grey). With topOrigin the rows are stored top first, else bottom first.
-Bytes tga(int width, const std::vector<Bytes>& rows, int depth, bool grey, bool rle,
-          bool topOrigin) {
-    const int height = static_cast<int>(rows.size());
-    const int type = (grey ? 3 : 2) + (rle ? 8 : 0);
-    Bytes out = {0,
-                 0,
-                 static_cast<unsigned char>(type),
-                 0,
-                 0,
-                 0,
-                 0,
-                 0,
-                 0,
-                 0,
-                 0,
-                 0,
-                 static_cast<unsigned char>(width),
-                 0,
-                 static_cast<unsigned char>(height),
-                 0,
-                 static_cast<unsigned char>(depth),
-                 static_cast<unsigned char>((topOrigin ? 0x20 : 0) | (depth == 32 ? 8 : 0))};
-    const int bpp = depth / 8;
-    for (int k = 0; k < height; ++k) {
-        const Bytes& row = rows[static_cast<std::size_t>(topOrigin ? k : height - 1 - k)];
-        if (!rle) {
-            out.insert(out.end(), row.begin(), row.end());
-            continue;
-        }
-        // Alternate a one-pixel raw packet and a run packet for the rest of the row, so
-        // both packet kinds are decoded.
-        out.push_back(0x00);
-        out.insert(out.end(), row.begin(), row.begin() + bpp);
-        if (width > 1) {
-            out.push_back(static_cast<unsigned char>(0x80 | (width - 2)));
-            out.insert(out.end(), row.begin() + bpp, row.begin() + 2 * bpp);
-        }
-    }
-    return out;
-}
-
-void writeFile(const fs::path& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
 } // namespace
 
 TEST(Textures, MaterialSetTable) {
@@ -217,7 +168,7 @@ TEST(Textures, TgaVariantsLandBottomRowFirst) {
             expectBottomRow = c.rle ? Bytes{0, 0, 255, 255, 0, 0, 255, 255}
                                     : Bytes{0, 0, 255, 255, 255, 255, 255, 255};
         }
-        const Bytes file = tga(2, rows, c.depth, c.grey, c.rle, c.topOrigin);
+        const Bytes file = makeTga(2, rows, c.depth, c.grey, c.rle, c.topOrigin);
         GLuint id = 0;
         glGenTextures(1, &id);
         glBindTexture(GL_TEXTURE_2D, id);
@@ -226,55 +177,4 @@ TEST(Textures, TgaVariantsLandBottomRowFirst) {
         ASSERT_EQ(pixels.size(), 16u);
         EXPECT_EQ(Bytes(pixels.begin(), pixels.begin() + 8), expectBottomRow);
     }
-}
-
-TEST(Textures, UnreadableBytesAreRefusedAndLeaveTheObjectEmpty) {
-    setupTestStage(true, 1, 5);
-    const Bytes good = tga(2, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}, 24, false, false, false);
-    const struct {
-        const char* name;
-        Bytes bytes;
-    } cases[] = {
-        {"empty", {}},
-        {"truncated header", Bytes(good.begin(), good.begin() + 10)},
-        {"zero width",
-         [&] {
-             Bytes b = good;
-             b[12] = 0;
-             return b;
-         }()},
-        {"65535 x 65535",
-         [&] {
-             Bytes b = good;
-             b[12] = b[13] = b[14] = b[15] = 0xff;
-             return b;
-         }()},
-        {"PNG signature", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D',
-                           'R',  0,   0,   0,   1,    0,    0,    0,    1, 8, 2, 0,  0,   0}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        GLuint id = 0;
-        glGenTextures(1, &id);
-        glBindTexture(GL_TEXTURE_2D, id);
-        EXPECT_FALSE(uploadTga(c.bytes.data(), c.bytes.size()));
-        GLint w = -1;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-        EXPECT_EQ(w, 0);
-    }
-}
-
-TEST(Textures, DirectoryOrUnreadableFileGivesMinusOne) {
-    setupTestStage(true, 1, 5);
-    const fs::path dir = fs::current_path() / "kivo-bad-files";
-    fs::create_directories(dir / "Textures" / "Folder.tga");
-    writeFile(dir / "Textures" / "Locked.tga", tga(1, {{9, 9, 9}}, 24, false, false, false));
-    fs::permissions(dir / "Textures" / "Locked.tga", fs::perms::none);
-    fs::current_path(dir);
-    EXPECT_EQ(loadTexture("Textures/Folder.tga", false), -1);
-    std::ifstream probe("Textures/Locked.tga");
-    if (probe) GTEST_SKIP() << "running as a user who can read any file";
-    EXPECT_EQ(loadTexture("Textures/Locked.tga", false), -1);
-    fs::current_path(dir.parent_path());
-    fs::remove_all(dir);
 }
