@@ -115,43 +115,41 @@ void disk(double z, double normalZ) {
     glPopMatrix();
 }
 
-void faceXY(double z, double normalZ) {
+namespace {
+// One unit square, moved by `offset` along its normal axis, with the normal given once and
+// texture (0,0), (0,1), (1,1), (1,0) on the four corners in order.
+void unitFace(const double offset[3], const double normalVec[3], const double corners[4][3]) {
+    static const double tex[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
     glPushMatrix();
-    glTranslatef(0.0f, 0.0f, static_cast<float>(z));
+    glTranslatef(static_cast<float>(offset[0]), static_cast<float>(offset[1]),
+                 static_cast<float>(offset[2]));
     glBegin(GL_QUADS);
-    normal(0.0, 0.0, normalZ);
-    texCoord(0, 0), vertex(0, 0, 0);
-    texCoord(0, 1), vertex(0, 1, 0);
-    texCoord(1, 1), vertex(1, 1, 0);
-    texCoord(1, 0), vertex(1, 0, 0);
+    normal(normalVec[0], normalVec[1], normalVec[2]);
+    for (int i = 0; i < 4; ++i) {
+        texCoord(tex[i][0], tex[i][1]);
+        vertex(corners[i][0], corners[i][1], corners[i][2]);
+    }
     glEnd();
     glPopMatrix();
+}
+} // namespace
+
+void faceXY(double z, double normalZ) {
+    const double offset[3] = {0, 0, z}, n[3] = {0, 0, normalZ};
+    const double corners[4][3] = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
+    unitFace(offset, n, corners);
 }
 
 void faceXZ(double y, double normalY) {
-    glPushMatrix();
-    glTranslatef(0.0f, static_cast<float>(y), 0.0f);
-    glBegin(GL_QUADS);
-    normal(0.0, normalY, 0.0);
-    texCoord(0, 0), vertex(0, 0, 0);
-    texCoord(0, 1), vertex(0, 0, 1);
-    texCoord(1, 1), vertex(1, 0, 1);
-    texCoord(1, 0), vertex(1, 0, 0);
-    glEnd();
-    glPopMatrix();
+    const double offset[3] = {0, y, 0}, n[3] = {0, normalY, 0};
+    const double corners[4][3] = {{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}};
+    unitFace(offset, n, corners);
 }
 
 void faceYZ(double x, double normalX) {
-    glPushMatrix();
-    glTranslatef(static_cast<float>(x), 0.0f, 0.0f);
-    glBegin(GL_QUADS);
-    normal(normalX, 0.0, 0.0);
-    texCoord(0, 0), vertex(0, 0, 0);
-    texCoord(0, 1), vertex(0, 0, 1);
-    texCoord(1, 1), vertex(0, 1, 1);
-    texCoord(1, 0), vertex(0, 1, 0);
-    glEnd();
-    glPopMatrix();
+    const double offset[3] = {x, 0, 0}, n[3] = {normalX, 0, 0};
+    const double corners[4][3] = {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}};
+    unitFace(offset, n, corners);
 }
 
 void circleOutline(double z) {
@@ -159,7 +157,8 @@ void circleOutline(double z) {
     glTranslatef(0.0f, 0.0f, static_cast<float>(z));
     glBegin(GL_LINE_LOOP);
     RimWalk rim(segmentCount);
-    for (int i = 0; i <= segmentCount; ++i, rim.next()) vertex(rim.x, rim.y, 0.0);
+    for (int i = 0; i <= segmentCount; ++i, rim.next())
+        vertex(rim.x, rim.y, 0.0);
     glEnd();
     glPopMatrix();
 }
@@ -229,8 +228,7 @@ void drawSphere(double z, double radius, bool flatDome) {
         [&] {
             const double h = flatDome ? radius * 0.125 + 0.05 : radius;
             glTranslatef(0.0f, 0.0f, static_cast<float>(z));
-            glScalef(static_cast<float>(radius), static_cast<float>(radius),
-                     static_cast<float>(h));
+            glScalef(static_cast<float>(radius), static_cast<float>(radius), static_cast<float>(h));
             sphereBands(flatDome);
         },
         [&] { sphereBands(flatDome); });

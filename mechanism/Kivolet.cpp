@@ -35,21 +35,15 @@ void Kivolet::recompute() {
     dirty = false;
 }
 
-void Kivolet::setX(double x) {
-    pose[12] = x;
+void Kivolet::setPositionElement(int element, double value) {
+    pose[element] = value;
     pose[15] = 1.0;
     dirty = true;
 }
-void Kivolet::setY(double y) {
-    pose[13] = y;
-    pose[15] = 1.0;
-    dirty = true;
-}
-void Kivolet::setZ(double z) {
-    pose[14] = z;
-    pose[15] = 1.0;
-    dirty = true;
-}
+
+void Kivolet::setX(double x) { setPositionElement(12, x); }
+void Kivolet::setY(double y) { setPositionElement(13, y); }
+void Kivolet::setZ(double z) { setPositionElement(14, z); }
 
 void Kivolet::setHeading(double degrees) {
     angles.heading = degrees;

@@ -72,6 +72,9 @@ class Kivolet {
     // Draws the list under the pose; saves and restores both the model-view and the
     // texture matrix, since lists load texture transforms of their own.
     void draw();
+
+  private:
+    void setPositionElement(int element, double value);
 };
 
 // Parts not adopted by any device, in order of construction (devices included).
