@@ -194,7 +194,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "unknown scene %s\n", scene.c_str());
         return 2;
     }
-    frameStep(); // warm up: the first frame compiles Mesa's shaders for this state
+    // Warm up: the first frames compile Mesa's shaders for the states they meet.
+    for (int i = 0; i < 5; ++i) frameStep();
     const auto start = Clock::now();
     runFrames(frames);
     const double ms = msSince(start);
