@@ -87,6 +87,7 @@ void setupStage(const std::string& title, bool textured, bool lightBackground, i
     stageWindow = glfwCreateWindow(windowWidth, windowHeight, "", nullptr, nullptr);
     if (!stageWindow) return;
     glfwMakeContextCurrent(stageWindow);
+    watchForWindowLoss();
 
     int w = 0, h = 0;
     glfwGetWindowSize(stageWindow, &w, &h);
@@ -100,8 +101,8 @@ void setupStage(const std::string& title, bool textured, bool lightBackground, i
     glfwShowWindow(stageWindow);
 
     onWindowResize(w, h);
-    glfwSetWindowSizeCallback(stageWindow,
-                              [](GLFWwindow*, int width, int height) { onWindowResize(width, height); });
+    glfwSetWindowSizeCallback(
+        stageWindow, [](GLFWwindow*, int width, int height) { onWindowResize(width, height); });
 
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
