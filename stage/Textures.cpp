@@ -157,11 +157,13 @@ bool uploadTga(const unsigned char* bytes, std::size_t size) {
     const GLenum format = formatFor(channels);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format,
-                 GL_UNSIGNED_BYTE, pixels.get());
+    // GLU builds the chain on the processor. Asking the renderer for it instead makes
+    // Mesa's software renderer compile a shader on the first texture, which cost more
+    // than all the images together at start-up.
+    const GLint failed = gluBuild2DMipmaps(GL_TEXTURE_2D, static_cast<GLint>(format), width,
+                                           height, format, GL_UNSIGNED_BYTE, pixels.get());
     glPopClientAttrib();
-    return true;
+    return failed == 0;
 }
 
 int loadTexture(const std::string& path, bool mipmapFilter) {
