@@ -195,7 +195,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     // Warm up: the first frames compile Mesa's shaders for the states they meet.
-    for (int i = 0; i < 5; ++i) frameStep();
+    // Big scenes need fewer: their first frame already meets every state.
+    const int warmUp = count >= 100 ? 1 : 5;
+    for (int i = 0; i < warmUp; ++i) frameStep();
     const auto start = Clock::now();
     runFrames(frames);
     const double ms = msSince(start);

@@ -48,12 +48,26 @@ small=200; cg=10
         ((n >= 100)) && { frames=20; cgframes=2; }
         ((n >= 1000)) && { frames=5; cgframes=1; }
         echo "  $scene" >&2
-        read -r instr own < <(instructions "$scene" "$cgframes")
+        instr=- own=-
+        # A thousand Pushers take too long under callgrind; they get wall-clock figures only.
+        ((n < 1000)) && read -r instr own < <(instructions "$scene" "$cgframes")
         echo "$scene $(wall "$scene" "$frames") $instr $own $((n * 5))"
     done
 } > "$out/frames.dat"
 
 for _ in 1 2 3 4 5; do xrun ./frame_bench startup 0; done > "$out/startup.txt"
+# The same start-up in instructions, split by where they go (inclusive counts).
+xrun valgrind --tool=callgrind --callgrind-out-file=/tmp/kivo-callgrind.startup \
+    ./frame_bench startup 0 >/dev/null 2>&1
+callgrind_annotate --inclusive=yes --threshold=100 /tmp/kivo-callgrind.startup 2>/dev/null |
+    awk '/PROGRAM TOTALS/ { gsub(",", "", $1); printf "%-44s %12d\n", "whole process", $1 }
+         / \?\?\?:glfwInit \[/ { gsub(",", "", $1); printf "%-44s %12d\n", "glfwInit (window system)", $1 }
+         / \?\?\?:glfwCreateWindow \[/ { gsub(",", "", $1); printf "%-44s %12d\n", "glfwCreateWindow (window and GL context)", $1 }
+         /Ground.cpp:Ground::Ground\(int\) \[/ { gsub(",", "", $1); printf "%-44s %12d\n", "Ground (floor image and lists)", $1 }
+         /Textures.cpp:loadMaterialSet\(int\) \[/ { gsub(",", "", $1); printf "%-44s %12d\n", "loadMaterialSet (four images)", $1 }
+         /Pusher.cpp:Pusher::Pusher\(float, float\) \[/ { gsub(",", "", $1); printf "%-44s %12d\n", "Pusher (part lists)", $1 }
+         /Stage.cpp:frameStep\(\) \[/ { gsub(",", "", $1); printf "%-44s %12d\n", "first frameStep (incl. shader compiles)", $1 }' \
+    > "$out/startup-instructions.txt"
 ./bench/pose_bench --benchmark_min_time=0.2 > "$out/pose.txt" 2>/dev/null
 
 # Frame cost against the number of parts.
@@ -72,7 +86,7 @@ set ytics nomirror
 set y2tics
 set key left top
 set grid
-plot "/tmp/kivo-scaling.dat" using 5:(\$3/1e6) with linespoints title "instructions (callgrind)", \
+plot "/tmp/kivo-scaling.dat" using 5:(strcol(3) eq "-" ? NaN : \$3/1e6) with linespoints title "instructions (callgrind)", \
      "" using 5:2 axes x1y2 with linespoints title "wall-clock ms (median of 3)"
 PLOT
 echo "figures in $out"
