@@ -16,12 +16,18 @@ struct GroundKind {
 
 GroundKind groundKind(int kind) {
     switch (kind) {
-    case 1: return {"Textures/Ground_Marble.tga", 1.0f, true};
-    case 2: return {"Textures/Ground_Tiles.tga", 1.25f, true};
-    case 3: return {"Textures/Ground_Asphalt.tga", 2.0f, false};
-    case 4: return {"Textures/Ground_Rock.tga", 1.0f, false};
-    case 5: return {"Textures/Ground_Industrial.tga", 5.0f, false};
-    default: return {nullptr, 1.0f, true};
+    case 1:
+        return {"Textures/Ground_Marble.tga", 1.0f, true};
+    case 2:
+        return {"Textures/Ground_Tiles.tga", 1.25f, true};
+    case 3:
+        return {"Textures/Ground_Asphalt.tga", 2.0f, false};
+    case 4:
+        return {"Textures/Ground_Rock.tga", 1.0f, false};
+    case 5:
+        return {"Textures/Ground_Industrial.tga", 5.0f, false};
+    default:
+        return {nullptr, 1.0f, true};
     }
 }
 } // namespace

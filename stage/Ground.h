@@ -6,7 +6,7 @@
 // Textured style: one of five ground images under fog; the marble, tile and plain
 // kinds are translucent mirrors. Line style: a light blue grid.
 class Ground {
-public:
+  public:
     int32_t listId = 0; // the floor list; the unit-tile list is listId - 1
 
     // kind 1 marble, 2 tiles, 3 asphalt, 4 rock, 5 industrial; anything else is a plain

@@ -169,7 +169,6 @@ bool frameStep() {
     glLoadIdentity();
     advanceCamera();
 
-    if (windowLost()) return false;
     if (glfwGetKey(stageWindow, GLFW_KEY_ESCAPE) == GLFW_PRESS) return false;
     return !glfwWindowShouldClose(stageWindow);
 }

@@ -7,8 +7,8 @@ struct GLFWwindow;
 // The stage: one window with its GL context, the floor, the light, fog, the material
 // textures, the orbit camera and the frame loop's timing.
 
-extern int windowWidth;  // 800: the window size asked for
-extern int windowHeight; // 600
+extern int windowWidth;         // 800: the window size asked for
+extern int windowHeight;        // 600
 extern GLFWwindow* stageWindow; // null until set-up opens it, or when it could not
 extern int frameCount;          // frame steps that have passed their buffer swap
 extern long startTicks;         // tick reading at the end of set-up

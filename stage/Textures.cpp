@@ -160,8 +160,8 @@ bool uploadTga(const unsigned char* bytes, std::size_t size) {
     // GLU builds the chain on the processor. Asking the renderer for it instead makes
     // Mesa's software renderer compile a shader on the first texture, which cost more
     // than all the images together at start-up.
-    const GLint failed = gluBuild2DMipmaps(GL_TEXTURE_2D, static_cast<GLint>(format), width,
-                                           height, format, GL_UNSIGNED_BYTE, pixels.get());
+    const GLint failed = gluBuild2DMipmaps(GL_TEXTURE_2D, static_cast<GLint>(format), width, height,
+                                           format, GL_UNSIGNED_BYTE, pixels.get());
     glPopClientAttrib();
     return failed == 0;
 }

@@ -5,15 +5,11 @@
 #include <cstdlib>
 
 namespace {
-bool lost = false;
-
-int onError(Display*, XErrorEvent*) {
-    lost = true;
-    return 0;
-}
+// GLFW handles the errors it expects under a handler of its own, so an error that reaches
+// this one means the window or the display has gone from under the program.
+int onError(Display*, XErrorEvent*) { std::_Exit(0); }
 
 // Xlib ends the process when this returns, so end it here with the program's status.
-// Nothing is left to flush: the programs write no files.
 int onConnectionLost(Display*) { std::_Exit(0); }
 } // namespace
 
@@ -21,5 +17,3 @@ void watchForWindowLoss() {
     XSetErrorHandler(onError);
     XSetIOErrorHandler(onConnectionLost);
 }
-
-bool windowLost() { return lost; }

@@ -1,12 +1,12 @@
 #pragma once
 
 // The window can be taken away from outside the program: another client destroys it, or
-// the connection to the X server dies. Both end the program as closing the window does,
-// with status 0, instead of Xlib's default of printing an error and exiting with 1.
+// the connection to the X server dies. Either ends the program at once with status 0, as
+// closing the window would, instead of Xlib's default of printing an error and exiting
+// with 1. (Carrying on is no option: the renderer would go on drawing into a window that
+// no longer exists, with a size it could not read.) The programs write no files, so
+// nothing is lost by ending there.
 
 // Installs the handlers. GLFW resets the error handler after some of its own calls, so
 // the frame step calls this again before each buffer swap; it costs no server round trip.
 void watchForWindowLoss();
-
-// True once an X error has shown that the window is gone.
-bool windowLost();
