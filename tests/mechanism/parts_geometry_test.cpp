@@ -71,20 +71,16 @@ Prims sideBetween(const Prims& prims, double zLow, double zHigh) {
 struct Range {
     double low, high;
 };
-Range sRange(const Prims& prims) {
+// The range of one texture coordinate (&FeedbackVertex::s or ::t) over every vertex.
+Range texRange(const Prims& prims, double FeedbackVertex::*coordinate) {
     Range r{1e9, -1e9};
     for (const auto& p : prims)
         for (const auto& v : p.vertices)
-            r.low = std::min(r.low, v.s), r.high = std::max(r.high, v.s);
+            r.low = std::min(r.low, v.*coordinate), r.high = std::max(r.high, v.*coordinate);
     return r;
 }
-Range tRange(const Prims& prims) {
-    Range r{1e9, -1e9};
-    for (const auto& p : prims)
-        for (const auto& v : p.vertices)
-            r.low = std::min(r.low, v.t), r.high = std::max(r.high, v.t);
-    return r;
-}
+Range sRange(const Prims& prims) { return texRange(prims, &FeedbackVertex::s); }
+Range tRange(const Prims& prims) { return texRange(prims, &FeedbackVertex::t); }
 
 void expectColour(const FeedbackVertex& v, double r, double g, double b) {
     EXPECT_NEAR(v.r, r, 0.01);
