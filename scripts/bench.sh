@@ -16,7 +16,7 @@ cmake --build "$root/build" -j"$(nproc)" --target frame_bench pose_bench texture
 out="$root/docs/performance"
 mkdir -p "$out"
 cd "$root/build"
-xrun() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
+xrun() { xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; }
 
 # Median wall-clock ms per frame over three runs.
 wall() {

@@ -24,6 +24,6 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=suppressions=$root/tests/fuzz/lsan.supp
 cd "$build/findings"
-xvfb-run -a -s "-screen 0 640x480x24" "$build/tests/fuzz/tga_fuzzer" "$corpus" \
+xvfb-run -a -s "-screen 0 640x480x24 -noreset" "$build/tests/fuzz/tga_fuzzer" "$corpus" \
     -max_total_time="$seconds" -max_len=1048576 -rss_limit_mb=4096 -print_final_stats=1 \
     -jobs="$jobs" -workers="$jobs"

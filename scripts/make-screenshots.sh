@@ -6,6 +6,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$root/docs/screenshots"
 cd "$root/build"
 for program in style_scratch style_cartoon style_tiles crank "$@"; do
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$root/scripts/screenshot.sh" \
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$root/scripts/screenshot.sh" \
         "./$program" "$root/docs/screenshots/$(basename "$program").png" 3
 done

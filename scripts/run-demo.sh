@@ -26,4 +26,4 @@ if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
 fi
 
 echo "No display: running $program under Xvfb and saving a screenshot to $shot"
-exec xvfb-run -a -s "-screen 0 1280x1024x24" "$here/screenshot.sh" "./$program" "$shot"
+exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$here/screenshot.sh" "./$program" "$shot"

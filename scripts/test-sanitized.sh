@@ -11,7 +11,7 @@ cmake --build "$build" -j"$(nproc)"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tests/fuzz/lsan.supp:print_suppressions=0
 cd "$build"
-run() { xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)" "$@"; }
+run() { xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j"$(nproc)" "$@"; }
 # In-process tests, with leak checking. LeakSanitizer's exit-time scan races with the
 # renderer's threads and its tracer now and then dies with a signal ("LeakSanitizer has
 # encountered a fatal error"); a real leak or memory error fails every time, so a test may

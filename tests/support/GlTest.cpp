@@ -6,10 +6,12 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 constexpr double range = 250.0; // object units that the capture maps straight through
@@ -62,7 +64,8 @@ std::vector<FeedbackPrimitive> captureFeedback(const std::function<void()>& draw
         if (token == GL_POLYGON_TOKEN) {
             const auto n = static_cast<std::size_t>(buf[i++]);
             FeedbackPrimitive p{FeedbackPrimitive::Polygon, {}};
-            for (std::size_t k = 0; k < n; ++k) p.vertices.push_back(readVertex(buf, i));
+            for (std::size_t k = 0; k < n; ++k)
+                p.vertices.push_back(readVertex(buf, i));
             prims.push_back(p);
         } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
             FeedbackPrimitive p{FeedbackPrimitive::Line, {}};
@@ -121,8 +124,10 @@ std::size_t fanCount(const std::vector<FeedbackPrimitive>& prims, double cx, dou
         for (const auto& v : p.vertices) {
             if (std::fabs(v.z - z) > eps) break;
             const double r = radiusAbout(v, cx, cy);
-            if (r < eps) ++centres;
-            else if (std::fabs(r - rimRadius) < eps) ++rims;
+            if (r < eps)
+                ++centres;
+            else if (std::fabs(r - rimRadius) < eps)
+                ++rims;
         }
         if (centres == 1 && rims == 2) ++count;
     }
@@ -146,13 +151,18 @@ std::size_t ringPoints(const std::vector<FeedbackPrimitive>& prims, double cx, d
 }
 
 void setupTestStage(bool textured, int groundKind, int materialSet) {
-    static std::string lastError;
-    glfwSetErrorCallback([](int code, const char* text) {
-        lastError = std::to_string(code) + ": " + text;
-    });
+    static std::string errors;
+    glfwSetErrorCallback(
+        [](int code, const char* text) { errors += std::to_string(code) + ": " + text + "; "; });
+    // The shared test display is only briefly out of reach at times (busy with other test
+    // processes connecting and leaving), so the fixture asks more than once; setupStage's
+    // own glfwInit then finds the library ready. The programs' behaviour without a display
+    // is tested as whole programs.
+    for (int attempt = 0; attempt < 5 && !glfwInit(); ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     setupStage("kivo test", textured, true, groundKind, materialSet);
     if (!stageWindow)
-        throw std::runtime_error("no window (" + lastError + "); run GL tests under Xvfb");
+        throw std::runtime_error("no window (" + errors + "); run GL tests under Xvfb");
 }
 
 Rgb pixelAt(int x, int y) {
