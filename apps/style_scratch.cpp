@@ -3,9 +3,10 @@
 #include "stage/Stage.h"
 
 int main() {
-    setupStage("Style SCRATCH [ESC to exit]", true, true, 1, 3);
-    Pusher pusher(10, 1);
-    while (frameStep()) pusher.update(static_cast<float>(elapsedSeconds));
-    shutdownStage();
+    kivo::setupStage("Style SCRATCH [ESC to exit]", true, true, 1, 3);
+    kivo::Pusher pusher(10, 1);
+    while (kivo::frameStep())
+        pusher.update(static_cast<float>(kivo::elapsedSeconds));
+    kivo::shutdownStage();
     return 0;
 }

@@ -2,9 +2,9 @@
 #include "stage/Stage.h"
 
 int main() {
-    setupStage("Style TILES [ESC to exit]", true, true, 2, 5);
-    while (frameStep()) {
+    kivo::setupStage("Style TILES [ESC to exit]", true, true, 2, 5);
+    while (kivo::frameStep()) {
     }
-    shutdownStage();
+    kivo::shutdownStage();
     return 0;
 }

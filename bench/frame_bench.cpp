@@ -26,10 +26,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <unistd.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
+
+using namespace kivo;
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -50,7 +52,8 @@ double msSinceProcessStart() {
     buf[n] = 0;
     const char* p = std::strrchr(buf, ')');
     unsigned long long start = 0;
-    for (int field = 2; p && field < 22; ++field) p = std::strchr(p + 1, ' ');
+    for (int field = 2; p && field < 22; ++field)
+        p = std::strchr(p + 1, ' ');
     if (p) start = std::strtoull(p + 1, nullptr, 10);
     const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
     return (now.tv_sec + now.tv_nsec / 1e9 - start / ticks) * 1000.0;
@@ -125,7 +128,8 @@ extern "C" __attribute__((noinline)) void runFrames(int frames) {
             std::fprintf(stderr, "window closed\n");
             std::exit(1);
         }
-        for (auto& p : pushers) p->update(static_cast<float>(i) / 60.0f);
+        for (auto& p : pushers)
+            p->update(static_cast<float>(i) / 60.0f);
         if (immediatePusher) immediatePusher->update(static_cast<float>(i) / 60.0f);
     }
     glFinish();
@@ -159,7 +163,8 @@ int main(int argc, char** argv) {
         loadMaterialSet(3);
         const double textures = msSince(t);
         std::printf("process start to main   %8.1f ms\n", beforeMain);
-        std::printf("set-up                  %8.1f ms (window and state %.1f, floor with its image %.1f, material textures %.1f)\n",
+        std::printf("set-up                  %8.1f ms (window and state %.1f, floor with its image "
+                    "%.1f, material textures %.1f)\n",
                     setup, setup - floor - textures, floor, textures);
         std::printf("part lists (Pusher)     %8.1f ms\n", parts);
         std::printf("first frame swapped     %8.1f ms\n", firstFrame);
@@ -197,12 +202,13 @@ int main(int argc, char** argv) {
     // Warm up: the first frames compile Mesa's shaders for the states they meet.
     // Big scenes need fewer: their first frame already meets every state.
     const int warmUp = count >= 100 ? 1 : 5;
-    for (int i = 0; i < warmUp; ++i) frameStep();
+    for (int i = 0; i < warmUp; ++i)
+        frameStep();
     const auto start = Clock::now();
     runFrames(frames);
     const double ms = msSince(start);
-    std::printf("%-14s %6d frames  %8.3f ms/frame  %4d parts\n", scene.c_str(), frames,
-                ms / frames, count * 5 + (immediatePusher ? 5 : 0));
+    std::printf("%-14s %6d frames  %8.3f ms/frame  %4d parts\n", scene.c_str(), frames, ms / frames,
+                count * 5 + (immediatePusher ? 5 : 0));
     shutdownStage();
     return 0;
 }

@@ -13,6 +13,8 @@ long allocations = 0;
 
 // Counting replacements of the global allocation functions.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+using namespace kivo;
 void* operator new(std::size_t size) {
     ++allocations;
     if (void* p = std::malloc(size)) return p;

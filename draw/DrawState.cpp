@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace kivo {
+
 bool cartoonStyle = false;
 bool texturedStyle = true;
 bool darkBackground = false;
@@ -46,3 +48,5 @@ int repeatsAround(double radius, double tileSize) {
 float randomBetween(float low, float high) {
     return low + static_cast<float>(std::rand()) / static_cast<float>(RAND_MAX) * (high - low);
 }
+
+} // namespace kivo

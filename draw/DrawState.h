@@ -1,5 +1,7 @@
 #pragma once
 
+namespace kivo {
+
 // Drawing state shared by every shape builder. Shapes are recorded into display
 // lists once, so these values only matter at the moment a primitive is recorded.
 
@@ -34,3 +36,5 @@ int repeatCount(double x);
 int repeatsAround(double radius, double tileSize);
 // A pseudo-random value in [low, high] from the runtime's unseeded rand().
 float randomBetween(float low, float high);
+
+} // namespace kivo

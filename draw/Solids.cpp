@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace kivo {
+
 namespace {
 
 constexpr double twoPi = 6.283185307179586;
@@ -258,3 +260,5 @@ void drawBox(double length, double width, double height) {
             faceXY(1.0, 1.0);
         });
 }
+
+} // namespace kivo

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace kivo {
+
 // Primitive solids and the surface pieces they are made of. They are recorded into
 // the display list of the part being built, read segmentCount, textureScale,
 // cartoonStyle and roundTexture, and never set a fill colour. Every piece except
@@ -38,3 +40,5 @@ void drawCylinder(double z, double shift, double radius, double length, double t
 void drawSphere(double z, double radius, bool flatDome);
 // The four long faces of a box along x from 0 to length, centred on the x axis; no end faces.
 void drawBox(double length, double width, double height);
+
+} // namespace kivo

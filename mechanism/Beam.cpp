@@ -5,6 +5,8 @@
 #include "draw/Solids.h"
 #include "mechanism/PartShape.h"
 
+namespace kivo {
+
 namespace {
 // The requested size if it exceeds the minimum, else the minimum rounded to float.
 float atLeast(float requested, double minimum) {
@@ -63,3 +65,5 @@ void Beam::drawShape() {
     setTextureTransform(4, 1.0 / hubDiameter, 0);
     drawHub();
 }
+
+} // namespace kivo

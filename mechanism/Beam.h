@@ -2,6 +2,8 @@
 
 #include "mechanism/Kivolet.h"
 
+namespace kivo {
+
 // A flat bar along local x from one hub centre (the origin) to the other (x = length),
 // each hub a capped cylinder about local z, optionally with cover plates on its faces.
 class Beam : public Kivolet {
@@ -22,3 +24,5 @@ class Beam : public Kivolet {
   private:
     void drawHub();
 };
+
+} // namespace kivo

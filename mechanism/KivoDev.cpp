@@ -2,6 +2,8 @@
 
 #include "draw/Gl.h"
 
+namespace kivo {
+
 std::vector<KivoDev*> devices;
 
 KivoDev::KivoDev() { devices.push_back(this); }
@@ -55,3 +57,5 @@ void drawSceneAfterGround() {
     for (KivoDev* device : devices)
         device->drawPartsAfterGround();
 }
+
+} // namespace kivo

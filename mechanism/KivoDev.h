@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace kivo {
+
 // A device: a part that carries other parts in its own frame and moves them over time.
 // A concrete device builds its parts (usually as members) right after the KivoDev base,
 // then calls adopt with their number, and overrides update.
@@ -40,3 +42,5 @@ extern std::vector<KivoDev*> devices;
 // The two scene passes of a frame: free parts first, then each device's parts.
 void drawScene();
 void drawSceneAfterGround();
+
+} // namespace kivo

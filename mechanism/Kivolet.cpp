@@ -4,6 +4,8 @@
 #include "draw/Gl.h"
 #include "mechanism/KivoDev.h"
 
+namespace kivo {
+
 std::vector<Kivolet*> freeParts;
 
 Kivolet::Kivolet() { freeParts.push_back(this); }
@@ -95,3 +97,5 @@ void Kivolet::draw() {
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
 }
+
+} // namespace kivo

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <vector>
 
+namespace kivo {
+
 class KivoDev;
 
 // A mechanical part: a solid recorded once into a display list, placed in its parent's
@@ -90,3 +92,5 @@ template <typename T> bool removeLast(std::vector<T*>& list, const T* item) {
     }
     return false;
 }
+
+} // namespace kivo

@@ -3,6 +3,8 @@
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
 
+namespace kivo {
+
 int recordList(const std::function<void()>& draw) {
     const int id = takeListId();
     glNewList(static_cast<GLuint>(id), GL_COMPILE);
@@ -14,3 +16,5 @@ int recordList(const std::function<void()>& draw) {
 void useSegments(int textured, int lineStyle) {
     segmentCount = cartoonStyle ? lineStyle : textured;
 }
+
+} // namespace kivo

@@ -5,6 +5,8 @@
 #include "draw/Solids.h"
 #include "mechanism/PartShape.h"
 
+namespace kivo {
+
 namespace {
 constexpr double pi = 3.141592653589793;
 }
@@ -39,3 +41,5 @@ void Pillar::drawShape() {
     drawCylinder(baseHeight, 0, diameter * 0.5, static_cast<double>(height) - baseHeight, 1, true,
                  false);
 }
+
+} // namespace kivo

@@ -2,6 +2,8 @@
 
 #include "mechanism/Kivolet.h"
 
+namespace kivo {
+
 // An upright column standing on its origin: a conical foot from z = 0 to baseHeight,
 // narrowing from baseDiameter to diameter, then a capped shaft up to height.
 class Pillar : public Kivolet {
@@ -15,3 +17,5 @@ class Pillar : public Kivolet {
     // into listId, which is what draw replays.
     void drawShape();
 };
+
+} // namespace kivo

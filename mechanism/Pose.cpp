@@ -3,6 +3,8 @@
 #include <cmath>
 #include <initializer_list>
 
+namespace kivo {
+
 namespace {
 constexpr double degreesToRadians = 3.141592653589793 / 180.0;
 }
@@ -36,3 +38,5 @@ void Pose::setRotation(double heading, double tilt, double roll, double spin) {
     rotateX(roll);
     rotateZ(spin);
 }
+
+} // namespace kivo

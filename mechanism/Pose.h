@@ -1,5 +1,7 @@
 #pragma once
 
+namespace kivo {
+
 // A point (w = 1) or a direction (w = 0) in scene units, z up.
 struct Vec4 {
     double x = 0, y = 0, z = 0, w = 0;
@@ -40,3 +42,5 @@ struct Pose {
     // Rotation block = Rz(heading) * Ry(tilt) * Rx(roll) * Rz(spin), all right-handed.
     void setRotation(double heading, double tilt, double roll, double spin);
 };
+
+} // namespace kivo

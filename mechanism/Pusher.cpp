@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace kivo {
+
 Pusher::Pusher(float span, float size)
     : pillarA(6, size, 1, 2 * size), pillarB(6, size, 1, 2 * size),
       beam(span, 1.2f, 0.3f, 1.8f, 0.5f, 0.1f), tube(2, 1, 0.3f, 0.5f, 0.3f), rail(10, 0.5f, 1, 1) {
@@ -22,3 +24,5 @@ void Pusher::update(float t) {
     const float s1 = static_cast<float>(s);
     rail.setX(3 * std::sin(5.0 * s1) - 5);
 }
+
+} // namespace kivo

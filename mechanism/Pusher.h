@@ -6,6 +6,8 @@
 #include "mechanism/Rail.h"
 #include "mechanism/Tube.h"
 
+namespace kivo {
+
 // Two pillars `span` apart along y; a beam spanning them rides up and down between
 // heights 1.5 and 4.5, carrying a tube at its middle, through which a rail 10 long slides
 // to and fro along x five times as fast.
@@ -22,3 +24,5 @@ class Pusher : public KivoDev {
     // t: seconds; the motion is speed() * t.
     void update(float t) override;
 };
+
+} // namespace kivo

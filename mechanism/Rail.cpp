@@ -5,6 +5,8 @@
 #include "draw/Solids.h"
 #include "mechanism/PartShape.h"
 
+namespace kivo {
+
 Rail::Rail(float length, float diameter, float startBallDiameter, float endBallDiameter)
     : length(length), diameter(diameter), startBallDiameter(startBallDiameter),
       endBallDiameter(endBallDiameter) {
@@ -35,3 +37,5 @@ void Rail::drawShape() {
     if (endBallDiameter >= diameter) drawSphere(length, endBallDiameter * 0.5, false);
     glColor3f(1.0f, 1.0f, 1.0f);
 }
+
+} // namespace kivo

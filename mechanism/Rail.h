@@ -2,6 +2,8 @@
 
 #include "mechanism/Kivolet.h"
 
+namespace kivo {
+
 // A rod along local z from 0 to length. Each end carries a ball of its own diameter when
 // that is at least the rod's, or else a flat cap.
 class Rail : public Kivolet {
@@ -15,3 +17,5 @@ class Rail : public Kivolet {
     // into listId, which is what draw replays.
     void drawShape();
 };
+
+} // namespace kivo

@@ -5,6 +5,8 @@
 #include "draw/Solids.h"
 #include "mechanism/PartShape.h"
 
+namespace kivo {
+
 namespace {
 constexpr double pi = 3.141592653589793;
 }
@@ -41,3 +43,5 @@ void Tube::drawShape() {
     setTextureTransform(1, e, 0);
     drawCylinder(length * 0.5, 0, radius, backConeLength, coneRatio, false, false);
 }
+
+} // namespace kivo

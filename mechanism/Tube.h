@@ -2,6 +2,8 @@
 
 #include "mechanism/Kivolet.h"
 
+namespace kivo {
+
 // An open sleeve centred on its origin along local z: a middle cylinder of the given
 // length, continued at each end by a cone out to coneEndDiameter.
 class Tube : public Kivolet {
@@ -16,3 +18,5 @@ class Tube : public Kivolet {
     // into listId, which is what draw replays.
     void drawShape();
 };
+
+} // namespace kivo

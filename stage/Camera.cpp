@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace kivo {
+
 float cameraDistance = 20.0f;
 float cameraElevation = 0.4f;
 float cameraAzimuth = 0.4f;
@@ -93,3 +95,5 @@ void autoOrbitCamera(float radius, float rate) {
     const double angle = static_cast<double>(frameCount) * rate;
     gluLookAt(radius * std::cos(angle), radius * std::sin(angle), 0.5 * radius, 0, 0, 0, 0, 0, 1);
 }
+
+} // namespace kivo

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace kivo {
+
 // The orbit camera: it circles the origin on a sphere, looking at it with z up.
 // Left drag turns it (the turn dies away over a few frames), right drag moves it nearer
 // or farther. Angles are in radians, the distance in scene units.
@@ -59,3 +61,5 @@ void onWindowResize(int width, int height);
 void advanceCamera();
 // An orbit driven by frameCount, at half the radius in height; reads no camera state.
 void autoOrbitCamera(float radius, float rate);
+
+} // namespace kivo

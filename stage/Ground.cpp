@@ -4,6 +4,8 @@
 #include "draw/Gl.h"
 #include "stage/Textures.h"
 
+namespace kivo {
+
 Ground* ground = nullptr;
 bool mirrorFloor = false;
 
@@ -90,3 +92,5 @@ Ground::Ground(int kind) {
 }
 
 void Ground::draw() const { glCallList(static_cast<GLuint>(listId)); }
+
+} // namespace kivo

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace kivo {
+
 // The floor: 20 x 20 tiles of 10 x 10 units in the plane z = 0, covering -100..100.
 // Textured style: one of five ground images under fog; the marble, tile and plain
 // kinds are translucent mirrors. Line style: a light blue grid.
@@ -19,3 +21,5 @@ class Ground {
 extern Ground* ground;
 // The floor is a translucent mirror, so the frame step draws the scene's reflection.
 extern bool mirrorFloor;
+
+} // namespace kivo

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cmath>
 
+namespace kivo {
+
 int windowWidth = 800;
 int windowHeight = 600;
 GLFWwindow* stageWindow = nullptr;
@@ -177,3 +179,5 @@ void shutdownStage() {
     glfwTerminate();
     stageWindow = nullptr;
 }
+
+} // namespace kivo

@@ -4,6 +4,8 @@
 
 struct GLFWwindow;
 
+namespace kivo {
+
 // The stage: one window with its GL context, the floor, the light, fog, the material
 // textures, the orbit camera and the frame loop's timing.
 
@@ -34,3 +36,5 @@ bool frameStep();
 
 // Closes the window system. The floor, textures and display lists are not released.
 void shutdownStage();
+
+} // namespace kivo

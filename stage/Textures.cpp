@@ -27,6 +27,8 @@
 #include <stb_image.h>
 #pragma GCC diagnostic pop
 
+namespace kivo {
+
 namespace {
 
 // Reads a whole regular file. Anything else under the name (a folder, a pipe that would
@@ -215,3 +217,5 @@ void loadMaterialSet(int materialSet) {
     subgearTexture = loadTexture(set.subgear.file, set.subgear.mipmapFilter);
     gearTexture = loadTexture(set.gear.file, set.gear.mipmapFilter);
 }
+
+} // namespace kivo

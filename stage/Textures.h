@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+namespace kivo {
+
 // Loads a TGA image into a new texture object with a full mipmap chain. Tries `path`
 // from the working folder, then "../" + path. Returns the texture name, or -1 when
 // neither can be read (nothing is reported). The new object is left bound either way.
@@ -17,3 +19,5 @@ bool uploadTga(const unsigned char* bytes, std::size_t size);
 // Loads the four images of a material set (2 Metric, 3 Scratch, 4 Paper, 5 Wood,
 // anything else Metal) into bodyTexture, roundTexture, subgearTexture, gearTexture.
 void loadMaterialSet(int materialSet);
+
+} // namespace kivo

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+namespace kivo {
+
 namespace {
 // GLFW handles the errors it expects under a handler of its own, so an error that reaches
 // this one means the window or the display has gone from under the program.
@@ -17,3 +19,5 @@ void watchForWindowLoss() {
     XSetErrorHandler(onError);
     XSetIOErrorHandler(onConnectionLost);
 }
+
+} // namespace kivo

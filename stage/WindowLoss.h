@@ -1,5 +1,7 @@
 #pragma once
 
+namespace kivo {
+
 // The window can be taken away from outside the program: another client destroys it, or
 // the connection to the X server dies. Either ends the program at once with status 0, as
 // closing the window would, instead of Xlib's default of printing an error and exiting
@@ -10,3 +12,5 @@
 // Installs the handlers. GLFW resets the error handler after some of its own calls, so
 // the frame step calls this again before each buffer swap; it costs no server round trip.
 void watchForWindowLoss();
+
+} // namespace kivo

@@ -7,8 +7,10 @@
 #include "stage/Stage.h"
 #include <cmath>
 
+using namespace kivo;
+
 class Crank : public KivoDev {
-public:
+  public:
     Pillar pillar{2, 0.8f, 0.5f, 1.6f};
     Beam arm{2, 0.6f, 0.25f, 0.9f, 0.5f, 0.05f}; // turns about its first hub
     Rail rod{6, 0.3f, 0.6f, 0.6f};               // from the crank pin to the slider
@@ -34,7 +36,8 @@ public:
 int main() {
     setupStage("Crank [ESC to exit]", true, true, 1, 5);
     Crank crank;
-    while (frameStep()) crank.update(static_cast<float>(elapsedSeconds));
+    while (frameStep())
+        crank.update(static_cast<float>(elapsedSeconds));
     shutdownStage();
     return 0;
 }

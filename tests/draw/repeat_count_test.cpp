@@ -4,13 +4,16 @@
 
 #include <cstdlib>
 
+using namespace kivo;
+
 TEST(RepeatCount, RoundsHalvesAwayFromZeroAndNeverBelowOne) {
     const struct {
         double x;
         int expected;
-    } cases[] = {{0.4, 1}, {0.49, 1}, {1.5, 2}, {2.5, 3}, {2.49, 2}, {0, 1}, {-3, 1}, {-0.7, 1},
-                 {3.5, 4}, {10.0, 10}};
-    for (const auto& c : cases) EXPECT_EQ(repeatCount(c.x), c.expected) << "x = " << c.x;
+    } cases[] = {{0.4, 1}, {0.49, 1}, {1.5, 2},  {2.5, 3}, {2.49, 2},
+                 {0, 1},   {-3, 1},   {-0.7, 1}, {3.5, 4}, {10.0, 10}};
+    for (const auto& c : cases)
+        EXPECT_EQ(repeatCount(c.x), c.expected) << "x = " << c.x;
 }
 
 TEST(RepeatCount, RoundsAfterNarrowingToFloat) {

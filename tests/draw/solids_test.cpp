@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+using namespace kivo;
+
 // The solids as GL records them, read back through feedback mode. Mesa hands every
 // polygon back as triangles: a four-vertex facet as two, a cap fan as one per facet.
 // In the line style the outline pass comes back as four line segments per facet.

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace kivo;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!glfwInit()) {
         std::fprintf(stderr, "no window system: run under xvfb-run\n");

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <vector>
 
+using namespace kivo;
+
 // The scene passes over free parts and devices, read back through feedback mode, and
 // one real frame read back from the window.
 

@@ -15,6 +15,8 @@
 #include <functional>
 #include <vector>
 
+using namespace kivo;
+
 // The concrete parts read back from their display lists through feedback mode, in the
 // part's local frame. Mesa returns each facet as two triangles and each cap as a fan of
 // one triangle per facet.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kivo;
+
 namespace {
 constexpr double eps = 1e-12;
 
@@ -116,7 +118,8 @@ TEST(Pose, SecondRecomputeChangesNothing) {
     part.recompute();
     const Pose first = part.pose;
     part.recompute();
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(part.pose[i], first[i]);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(part.pose[i], first[i]);
 }
 
 TEST(Pose, LiftNeverMovesPositionOrPointAt) {

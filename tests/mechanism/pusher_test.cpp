@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+using namespace kivo;
+
 namespace {
 constexpr double tol = 1e-5;
 

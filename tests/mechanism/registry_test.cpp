@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+using namespace kivo;
+
 namespace {
 // A device that builds `count` parts of its own and adopts them, as concrete devices do.
 struct Holder : KivoDev {
@@ -102,7 +104,8 @@ TEST_F(RegistryTest, DeviceBaseHooksDoNothing) {
     device.update(12.5f);
     device.spareHook1(7);
     device.spareHook2();
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(part.pose[i], before[i]);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(part.pose[i], before[i]);
     EXPECT_FALSE(part.dirty);
     EXPECT_EQ(device.speed(), 1.0f);
 }

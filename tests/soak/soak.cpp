@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+using namespace kivo;
+
 namespace {
 long residentKilobytes() {
     std::ifstream status("/proc/self/status");

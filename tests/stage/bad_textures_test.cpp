@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 
+using namespace kivo;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+using namespace kivo;
+
 TEST(CameraMath, StartValuesPutTheEyeAboutWhereExpected) {
     const EyePosition eye = orbitEye(cameraDistance, cameraAzimuth, cameraElevation);
     EXPECT_NEAR(eye.x, 16.967, 1e-3);

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <filesystem>
 
+using namespace kivo;
+
 namespace {
 using Kind = FeedbackPrimitive::Kind;
 

@@ -23,6 +23,8 @@
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
 
+using namespace kivo;
+
 #ifndef KIVO_REFERENCE_DIR
 #error "KIVO_REFERENCE_DIR must name the folder of reference images"
 #endif

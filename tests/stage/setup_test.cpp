@@ -13,6 +13,8 @@
 #include <cmath>
 #include <thread>
 
+using namespace kivo;
+
 namespace {
 struct Colour {
     float r, g, b, a;

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <vector>
 
+using namespace kivo;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+using namespace kivo;
+
 namespace {
 constexpr double range = 250.0; // object units that the capture maps straight through
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 struct FeedbackVertex {
-    double x, y, z;       // object coordinates (the capture undoes its own projection)
-    double r, g, b, a;    // colour after lighting
-    double s, t;          // texture coordinates after the texture matrix
+    double x, y, z;    // object coordinates (the capture undoes its own projection)
+    double r, g, b, a; // colour after lighting
+    double s, t;       // texture coordinates after the texture matrix
 };
 
 struct FeedbackPrimitive {

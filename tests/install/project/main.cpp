@@ -7,12 +7,13 @@
 #include <cstdio>
 
 int main() {
-    setupStage("Outside [ESC to exit]", true, true, 1, 3);
-    Pusher pusher(10, 1);
-    while (frameCount < 20 && frameStep()) pusher.update(static_cast<float>(elapsedSeconds));
-    shutdownStage();
-    const bool ok = frameCount == 20 && bodyTexture > 0 && devices.size() == 1;
-    std::printf("frames %d, body texture %d, devices %zu\n", frameCount, bodyTexture,
-                devices.size());
+    kivo::setupStage("Outside [ESC to exit]", true, true, 1, 3);
+    kivo::Pusher pusher(10, 1);
+    while (kivo::frameCount < 20 && kivo::frameStep())
+        pusher.update(static_cast<float>(kivo::elapsedSeconds));
+    kivo::shutdownStage();
+    const bool ok = kivo::frameCount == 20 && kivo::bodyTexture > 0 && kivo::devices.size() == 1;
+    std::printf("frames %d, body texture %d, devices %zu\n", kivo::frameCount, kivo::bodyTexture,
+                kivo::devices.size());
     return ok ? 0 : 1;
 }
