@@ -1,6 +1,9 @@
 #include "mechanism/KivoDev.h"
 
 #include "draw/Gl.h"
+#include "draw/Report.h"
+
+#include <string>
 
 namespace kivo {
 
@@ -15,6 +18,11 @@ KivoDev::~KivoDev() {
 }
 
 void KivoDev::adopt(int n) {
+    // Asking for more than exists usually means the count and the members built just
+    // before disagree, so some part the author meant is not in the device.
+    if (n > static_cast<int>(freeParts.size()))
+        reportProblem("adopt(" + std::to_string(n) + ") asked for more parts than the " +
+                      std::to_string(freeParts.size()) + " not yet adopted");
     for (int i = 0; i < n && !freeParts.empty(); ++i) {
         Kivolet* part = freeParts.back();
         freeParts.pop_back();

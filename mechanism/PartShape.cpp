@@ -2,10 +2,19 @@
 
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
+#include "draw/Report.h"
 
 namespace kivo {
 
 int recordList(const std::function<void()>& draw) {
+    // Without a GL context the list stays empty and the part is never drawn: the usual
+    // cause is building parts (or a device) before setupStage. Said once, not per part.
+    static bool reported = false;
+    if (!reported && glGetString(GL_VERSION) == nullptr) {
+        reported = true;
+        reportProblem("a part was built before setupStage (no GL context): it will not be "
+                      "drawn; build parts and devices after setupStage");
+    }
     const int id = takeListId();
     glNewList(static_cast<GLuint>(id), GL_COMPILE);
     draw();

@@ -2,6 +2,7 @@
 
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
+#include "draw/Report.h"
 #include "mechanism/KivoDev.h"
 #include "stage/Camera.h"
 #include "stage/Ground.h"
@@ -28,6 +29,14 @@ const auto processStart = std::chrono::steady_clock::now();
 
 const double floorPlane[4] = {0.0, 0.0, 1.0, 0.0};         // keeps z >= 0
 const double loweredFloorPlane[4] = {0.0, 0.0, 1.0, 0.01}; // keeps z >= -0.01
+
+// GLFW reports why a call failed only through its error callback.
+std::string lastWindowSystemError;
+
+void reportWindowFailure(const char* what) {
+    reportProblem(std::string(what) +
+                  (lastWindowSystemError.empty() ? "" : ": " + lastWindowSystemError));
+}
 
 void desktopSize(int& width, int& height) {
     width = height = 0;
@@ -77,7 +86,14 @@ void setupStage(const std::string& title, bool textured, bool lightBackground, i
     texturedStyle = textured;
     darkBackground = !lightBackground;
 
-    glfwInit();
+    lastWindowSystemError.clear();
+    glfwSetErrorCallback([](int, const char* description) {
+        lastWindowSystemError = description ? description : "";
+    });
+    if (!glfwInit()) {
+        reportWindowFailure("no window system (is there an X display?)");
+        return;
+    }
     int desktopWidth = 0, desktopHeight = 0;
     desktopSize(desktopWidth, desktopHeight);
 
@@ -87,7 +103,10 @@ void setupStage(const std::string& title, bool textured, bool lightBackground, i
     // Shown only once placed and titled, so it never flashes at a default spot.
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     stageWindow = glfwCreateWindow(windowWidth, windowHeight, "", nullptr, nullptr);
-    if (!stageWindow) return;
+    if (!stageWindow) {
+        reportWindowFailure("could not open a window");
+        return;
+    }
     glfwMakeContextCurrent(stageWindow);
     watchForWindowLoss();
 

@@ -2,6 +2,7 @@
 
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
+#include "draw/Report.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -31,25 +35,29 @@ namespace kivo {
 
 namespace {
 
+// Why a file could not be used, or empty when it could.
+using Refusal = std::string;
+
 // Reads a whole regular file. Anything else under the name (a folder, a pipe that would
-// block until someone writes to it, a device) counts as unreadable, as does a failing read.
-bool readFile(const std::string& path, std::vector<unsigned char>& bytes) {
+// block until someone writes to it, a device) is refused, as is a failing read.
+Refusal readFile(const std::string& path, std::vector<unsigned char>& bytes) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return std::strerror(errno);
     struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    Refusal refusal;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) refusal = "not a regular file";
     unsigned char chunk[1 << 16];
-    while (ok) {
+    while (refusal.empty()) {
         const ssize_t got = ::read(fd, chunk, sizeof chunk);
         if (got == 0) break;
         if (got < 0 && errno == EINTR) continue;
         if (got < 0)
-            ok = false;
+            refusal = std::string("read failed: ") + std::strerror(errno);
         else
             bytes.insert(bytes.end(), chunk, chunk + got);
     }
     ::close(fd);
-    return ok;
+    return refusal;
 }
 
 GLenum formatFor(int channels) {
@@ -63,11 +71,6 @@ GLenum formatFor(int channels) {
     default:
         return GL_RGBA;
     }
-}
-
-bool loadInto(const std::string& path) {
-    std::vector<unsigned char> bytes;
-    return readFile(path, bytes) && uploadTga(bytes.data(), bytes.size());
 }
 
 } // namespace
@@ -135,16 +138,21 @@ int atEnd(void* user) {
 
 } // namespace
 
-bool uploadTga(const unsigned char* bytes, std::size_t size) {
-    if (size < 18) return false;
+namespace {
+
+// Decodes TGA bytes into the bound texture object; says why when it cannot.
+Refusal decodeAndUpload(const unsigned char* bytes, std::size_t size) {
+    if (size < 18) return "too short for a TGA header";
     const TgaHeader header = readHeader(bytes);
     // Refuse what GL could not hold before decoding, so a header claiming a huge image
     // costs nothing.
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    if (header.width <= 0 || header.height <= 0 || header.width > maxSize ||
-        header.height > maxSize || !longEnough(header, size))
-        return false;
+    if (header.width <= 0 || header.height <= 0) return "width or height is 0";
+    if (header.width > maxSize || header.height > maxSize)
+        return std::to_string(header.width) + " x " + std::to_string(header.height) +
+               " is larger than this renderer's limit of " + std::to_string(maxSize);
+    if (!longEnough(header, size)) return "shorter than the image its header announces";
 
     const stbi_io_callbacks callbacks = {readBytes, skipBytes, atEnd};
     ByteSource source{bytes, size, 0, false};
@@ -154,7 +162,8 @@ bool uploadTga(const unsigned char* bytes, std::size_t size) {
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
         stbi_load_from_callbacks(&callbacks, &source, &width, &height, &channels, 0),
         stbi_image_free);
-    if (!pixels || source.ranOut) return false;
+    if (!pixels) return std::string("not a usable TGA image (") + stbi_failure_reason() + ")";
+    if (source.ranOut) return "the image data ends early";
 
     const GLenum format = formatFor(channels);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
@@ -165,17 +174,98 @@ bool uploadTga(const unsigned char* bytes, std::size_t size) {
     const GLint failed = gluBuild2DMipmaps(GL_TEXTURE_2D, static_cast<GLint>(format), width, height,
                                            format, GL_UNSIGNED_BYTE, pixels.get());
     glPopClientAttrib();
-    return failed == 0;
+    if (failed != 0)
+        return std::string("mipmaps could not be built (") +
+               reinterpret_cast<const char*>(gluErrorString(static_cast<GLenum>(failed))) + ")";
+    return {};
+}
+
+std::string namedTextureFolder;
+
+std::string environmentTextureFolder() {
+    const char* value = std::getenv("KIVO_TEXTURES");
+    return value ? value : "";
+}
+
+std::string runningProgramFolder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : program.parent_path().string();
+}
+
+// The folder a candidate file would be in, absolute, for messages.
+std::string folderOf(const std::string& file) {
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(file, error);
+    return (error ? std::filesystem::path(file) : full.lexically_normal()).parent_path().string();
+}
+
+} // namespace
+
+bool uploadTga(const unsigned char* bytes, std::size_t size) {
+    return decodeAndUpload(bytes, size).empty();
+}
+
+void setTextureFolder(const std::string& folder) { namedTextureFolder = folder; }
+
+std::vector<std::string> imageCandidates(const std::string& path, const TextureFolders& folders) {
+    namespace fs = std::filesystem;
+    if (fs::path(path).is_absolute()) return {path};
+    // A folder named by the user holds the images themselves, so "Textures/" is dropped.
+    const std::string prefix = "Textures/";
+    const std::string inFolder =
+        path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
+    std::vector<std::string> candidates;
+    for (const std::string& folder : {folders.named, folders.environment})
+        if (!folder.empty()) candidates.push_back((fs::path(folder) / inFolder).string());
+    candidates.push_back(path);
+    candidates.push_back("../" + path);
+    if (!folders.program.empty()) {
+        candidates.push_back((fs::path(folders.program) / path).string());
+        candidates.push_back((fs::path(folders.program).parent_path() / path).string());
+        // An installed program, wherever its prefix was moved: bin/../share/kivo.
+        candidates.push_back(
+            (fs::path(folders.program).parent_path() / "share/kivo" / path).string());
+    }
+    if (!folders.installed.empty())
+        candidates.push_back((fs::path(folders.installed) / path).string());
+    // The same folder reached twice (a program started from its own folder) is read once.
+    std::vector<std::string> unique;
+    for (const std::string& candidate : candidates)
+        if (std::find(unique.begin(), unique.end(), candidate) == unique.end())
+            unique.push_back(candidate);
+    return unique;
+}
+
+TextureFolders textureFolders() {
+    return {namedTextureFolder, environmentTextureFolder(), runningProgramFolder(),
+            KIVO_INSTALLED_DATA_DIR};
 }
 
 int loadTexture(const std::string& path, bool mipmapFilter) {
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
-    if (!loadInto(path) && !loadInto("../" + path)) return -1;
-    if (mipmapFilter)
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    return static_cast<int>(id);
+    std::string tried;
+    bool refused = false;
+    for (const std::string& candidate : imageCandidates(path, textureFolders())) {
+        std::vector<unsigned char> bytes;
+        Refusal refusal = readFile(candidate, bytes);
+        if (refusal == std::strerror(ENOENT)) {
+            tried += (tried.empty() ? "" : ", ") + folderOf(candidate);
+            continue;
+        }
+        if (refusal.empty()) refusal = decodeAndUpload(bytes.data(), bytes.size());
+        if (refusal.empty()) {
+            if (mipmapFilter)
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            return static_cast<int>(id);
+        }
+        reportProblem("image " + candidate + " refused: " + refusal);
+        refused = true;
+    }
+    if (!refused) reportProblem("image " + path + " not found in " + tried);
+    return -1;
 }
 
 void loadMaterialSet(int materialSet) {

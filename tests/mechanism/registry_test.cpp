@@ -1,7 +1,9 @@
 #include "mechanism/KivoDev.h"
+#include "mechanism/Pillar.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -45,8 +47,11 @@ TEST_F(RegistryTest, AdoptZeroOrNegativeChangesNothing) {
     }
 }
 
-TEST_F(RegistryTest, AdoptBeyondTheFreePartsMovesWhatThereIs) {
+TEST_F(RegistryTest, AdoptBeyondTheFreePartsMovesWhatThereIsAndSaysSo) {
+    testing::internal::CaptureStderr();
     Holder device(10);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kivo: adopt(10) asked for more parts than the 4 not yet adopted\n");
     EXPECT_TRUE(freeParts.empty());
     // the device's own entry went with them, newest first, so it comes last
     ASSERT_EQ(device.parts.size(), 4u);
@@ -54,7 +59,9 @@ TEST_F(RegistryTest, AdoptBeyondTheFreePartsMovesWhatThereIs) {
 }
 
 TEST_F(RegistryTest, PartBuiltAfterAdoptStaysFree) {
-    Holder device(3);
+    testing::internal::CaptureStderr();
+    Holder device(3); // exactly what there is: nothing to report
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     Kivolet later;
     EXPECT_EQ(freeParts, (std::vector<Kivolet*>{&device, &later}));
     EXPECT_EQ(device.parts.size(), 3u);
@@ -108,4 +115,18 @@ TEST_F(RegistryTest, DeviceBaseHooksDoNothing) {
         EXPECT_EQ(part.pose[i], before[i]);
     EXPECT_FALSE(part.dirty);
     EXPECT_EQ(device.speed(), 1.0f);
+}
+
+TEST(PartBeforeSetUp, IsReportedOnceWithoutAContext) {
+    // In a fresh copy of this program, so no earlier test has used up the one report.
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            Pillar first(5, 1, 0, 0);
+            Pillar second(5, 1, 0, 0);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "^kivo: a part was built before setupStage \\(no GL context\\): it will not be drawn; "
+        "build parts and devices after setupStage\n$");
 }

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 using namespace kivo;
 
@@ -49,11 +50,19 @@ TEST(BadTextures, EverySampleFileHasItsOutcome) {
     for (const TgaSample& sample : tgaSamples()) {
         SCOPED_TRACE(sample.name);
         writeFile("Textures/Sample.tga", sample.bytes);
+        testing::internal::CaptureStderr();
         const int id = loadTexture("Textures/Sample.tga", false);
+        const std::string said = testing::internal::GetCapturedStderr();
         if (sample.loads) {
             EXPECT_GT(id, 0);
+            EXPECT_EQ(said, "");
         } else {
             EXPECT_EQ(id, -1);
+            // One line saying which file and why, nothing about other folders.
+            const std::string head = "kivo: image Textures/Sample.tga refused: ";
+            EXPECT_EQ(said.substr(0, head.size()), head);
+            EXPECT_GT(said.size(), head.size() + 1);
+            EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
         }
         // The next good image still loads.
         EXPECT_GT(loadTexture("Textures/Material_Metal.tga", false), 0);
@@ -67,9 +76,18 @@ TEST(BadTextures, WhatIsNotARegularFileGivesMinusOneWithoutBlocking) {
     ASSERT_EQ(::mkfifo("Textures/Pipe.tga", 0600), 0); // opening it to read would wait for a writer
     fs::create_symlink("/proc/self/mem", "Textures/Failing.tga"); // every read fails (EIO)
     fs::create_symlink("Missing.tga", "Textures/Dangling.tga");
-    for (const char* name : {"Folder", "Pipe", "Failing", "Dangling"}) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Folder", "refused: not a regular file\n"},
+        {"Pipe", "refused: not a regular file\n"},
+        {"Failing", "refused: read failed: Input/output error\n"},
+        {"Dangling", "not found in "},
+    };
+    for (const auto& [name, why] : cases) {
         SCOPED_TRACE(name);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(loadTexture(std::string("Textures/") + name + ".tga", false), -1);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(std::string(name) + ".tga " + why), std::string::npos) << said;
     }
 }
 

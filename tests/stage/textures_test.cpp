@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -99,8 +100,17 @@ TEST(Textures, ParentFolderFallbackAndMissingFile) {
     EXPECT_GT(viaParent, 0);
     EXPECT_EQ(texParameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
 
+    testing::internal::CaptureStderr();
     const int missing = loadTexture("Textures/No_Such_Image.tga", true);
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(missing, -1);
+    // One line naming the image and every folder tried, the working folder's first.
+    const std::string head = "kivo: image Textures/No_Such_Image.tga not found in " +
+                             (sub / "Textures").string() + ", " +
+                             (sub.parent_path() / "Textures").string() + ", ";
+    EXPECT_EQ(said.substr(0, head.size()), head);
+    EXPECT_NE(said.find("/share/kivo/Textures\n"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     // The object made for it stays bound, without an image or a filter change.
     EXPECT_GT(boundTexture(), viaParent);
     EXPECT_EQ(texParameter(GL_TEXTURE_MIN_FILTER), GL_NEAREST_MIPMAP_LINEAR);
