@@ -11,6 +11,7 @@ bool cartoonStyle = false;
 bool texturedStyle = true;
 bool darkBackground = false;
 
+bool stageSetUpCalled = false;
 int segmentCount = 32;
 double textureScale = 1.0;
 int nextListId = 0;

@@ -10,6 +10,10 @@ extern bool cartoonStyle;   // untextured, flat-shaded, outlined in black
 extern bool texturedStyle;  // textures, blending, fog; always !cartoonStyle
 extern bool darkBackground; // black instead of white clear and fog colour
 
+// setupStage has run, with or without a window. Parts built after a set-up that found no
+// window have no context either, but that failure has been reported already.
+extern bool stageSetUpCalled;
+
 extern int segmentCount;    // facets around every round primitive (initially 32)
 extern double textureScale; // common factor of both texture-space scales (initially 1.0)
 extern int nextListId;      // last display-list id handed out (initially 0)

@@ -82,6 +82,7 @@ long currentTicks() {
 
 void setupStage(const std::string& title, bool textured, bool lightBackground, int groundKind,
                 int materialSet) {
+    stageSetUpCalled = true;
     cartoonStyle = !textured;
     texturedStyle = textured;
     darkBackground = !lightBackground;

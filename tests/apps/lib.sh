@@ -175,6 +175,25 @@ expect_no_files_written() {
     note "ok: $APP wrote no files into its working folder"
 }
 
+# A normal run prints nothing, on either stream.
+expect_silent() {
+    [ ! -s "$TMP/app.err" ] || fail "$APP wrote to standard error: $(head -c 400 "$TMP/app.err")"
+    [ ! -s "$TMP/app.out" ] || fail "$APP wrote to standard output: $(head -c 400 "$TMP/app.out")"
+    note "ok: $APP printed nothing"
+}
+
+# expect_one_message REGEX: standard error holds exactly one line, a "kivo:" line matching
+# REGEX (extended, anchored by the caller as it likes); standard output holds nothing.
+expect_one_message() {
+    local lines
+    lines=$(wc -l <"$TMP/app.err")
+    [ "$lines" -eq 1 ] || fail "$APP wrote $lines lines to standard error, expected one"
+    grep -Eq "^kivo: " "$TMP/app.err" || fail "$APP's message does not start with kivo:"
+    grep -Eq "$1" "$TMP/app.err" || fail "$APP's message does not match $1: $(cat "$TMP/app.err")"
+    [ ! -s "$TMP/app.out" ] || fail "$APP wrote to standard output: $(head -c 400 "$TMP/app.out")"
+    note "ok: $APP said: $(cat "$TMP/app.err")"
+}
+
 # find_window TITLE [SECONDS]: the id of the one viewable window whose title is exactly
 # TITLE, waiting for it to appear. Fails if the program ends first, if none appears, or
 # if more than one does.

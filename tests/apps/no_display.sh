@@ -2,7 +2,8 @@
 # no_display.sh PROGRAM
 #
 # Without an X server the window cannot open; the program must still end at once with
-# status 0 (not a crash: 139 is a segmentation fault, 134 an abort) and write nothing.
+# status 0 (not a crash: 139 is a segmentation fault, 134 an abort), write no files and
+# say why in one "kivo:" line.
 # Tried with DISPLAY unset and with DISPLAY naming a display where no server listens.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -27,4 +28,5 @@ for setting in "-u DISPLAY" "DISPLAY=$free_display"; do
     expect_exit_zero "starting with env $setting"
     expect "milliseconds to end with env $setting" "$EXIT_MS" "<" 5000
     expect_no_files_written
+    expect_one_message "^kivo: no window system \(is there an X display\?\): .*(DISPLAY|display)"
 done

@@ -4,7 +4,8 @@
 # On a private desktop of the given size: exactly one viewable window with the exact
 # title, 800x600, its upper-left corner at (X, Y). Then the program is asked to end,
 # by one quick tap of Escape or by a window manager's close request (WM_DELETE_WINDOW),
-# and must end within 10 s with status 0, having written nothing into its working folder.
+# and must end within 10 s with status 0, having written nothing into its working folder
+# and printed nothing.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
@@ -40,3 +41,4 @@ esac
 wait_exit 10
 expect_exit_zero "$how"
 expect_no_files_written
+expect_silent
