@@ -193,11 +193,15 @@ std::string runningProgramFolder() {
     return error ? std::string() : program.parent_path().string();
 }
 
-// The folder a candidate file would be in, absolute, for messages.
-std::string folderOf(const std::string& file) {
+std::string absoluteFile(const std::string& file) {
     std::error_code error;
     const std::filesystem::path full = std::filesystem::absolute(file, error);
-    return (error ? std::filesystem::path(file) : full.lexically_normal()).parent_path().string();
+    return error ? file : full.lexically_normal().string();
+}
+
+// The folder a candidate file would be in, for messages.
+std::string folderOf(const std::string& file) {
+    return std::filesystem::path(file).parent_path().string();
 }
 
 } // namespace
@@ -247,12 +251,16 @@ int loadTexture(const std::string& path, bool mipmapFilter) {
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     std::string tried;
+    std::vector<std::string> seen; // absolute: the working folder may be the program's
     bool refused = false;
     for (const std::string& candidate : imageCandidates(path, textureFolders())) {
+        const std::string where = absoluteFile(candidate);
+        if (std::find(seen.begin(), seen.end(), where) != seen.end()) continue;
+        seen.push_back(where);
         std::vector<unsigned char> bytes;
         Refusal refusal = readFile(candidate, bytes);
         if (refusal == std::strerror(ENOENT)) {
-            tried += (tried.empty() ? "" : ", ") + folderOf(candidate);
+            tried += (tried.empty() ? "" : ", ") + folderOf(where);
             continue;
         }
         if (refusal.empty()) refusal = decodeAndUpload(bytes.data(), bytes.size());

@@ -1,17 +1,64 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch prefix, builds a tiny project against the installed
-# package with find_package(kivo), and runs it on the current display.
-# Usage: outside_project.sh BUILD_DIR PROJECT_DIR
+# The installed package as a user meets it: the library configured for a prefix, built and
+# installed there; then, from a folder that has nothing to do with either,
+#  - a small outside program built with find_package(kivo) and one built with
+#    pkg-config --cflags --libs kivo (both with their own global Vec4 and devices) run a few
+#    frames with every image found (a missing image would print a kivo: line);
+#  - the installed style_scratch draws textured: exit 0, nothing printed, and its picture
+#    differs clearly from the same program's with the installed images moved away (which
+#    prints why: the check can fail).
+# Usage: outside_project.sh SOURCE_DIR PROJECT_DIR
 set -euo pipefail
-build=$1
+source_dir=$1
 project=$2
+if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
+    echo "no X display: skipped (run under xvfb-run -a)"
+    exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix"
 
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
-cmake -S "$project" -B "$work/build" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
-cmake --build "$work/build" >/dev/null
-mkdir "$work/run"
-ln -s "$work/prefix/share/kivo/Textures" "$work/run/Textures"
-cd "$work/run"
-"$work/build/outside"
+cmake -S "$source_dir" -B "$work/lib" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DKIVO_BUILD_TESTS=OFF -DKIVO_BUILD_EXAMPLES=OFF -DKIVO_BUILD_BENCH=OFF >/dev/null
+cmake --build "$work/lib" -j"$(nproc)" >/dev/null
+cmake --install "$work/lib" >/dev/null
+
+cmake -S "$project" -B "$work/with-cmake" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/with-cmake" >/dev/null
+# shellcheck disable=SC2046 # the flags are meant to split into words
+g++ -std=c++17 -Wall -Wextra -o "$work/with-pkg-config" "$project/main.cpp" \
+    $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs kivo)
+
+elsewhere="$work/elsewhere"
+mkdir "$elsewhere"
+cd "$elsewhere"
+for program in "$work/with-cmake/outside" "$work/with-pkg-config"; do
+    "$program" >out.txt 2>err.txt || { cat out.txt err.txt; echo "FAIL: $program"; exit 1; }
+    [ ! -s err.txt ] || { cat err.txt; echo "FAIL: $program printed on stderr"; exit 1; }
+    echo "ok: $(basename "$program"): $(cat out.txt)"
+done
+
+# shot NAME: runs the installed style_scratch from here, screenshots it after two seconds
+# and ends it with Escape; its stderr lands in NAME.err.
+shot() {
+    "$prefix/bin/style_scratch" 2>"$1.err" &
+    local pid=$! wid status=0
+    wid=$(timeout 20 xdotool search --sync --onlyvisible --name "^Style SCRATCH" | head -n 1)
+    sleep 2
+    import -window "$wid" "$1.png"
+    xdotool windowfocus --sync "$wid" key Escape
+    timeout 20 tail --pid="$pid" -f /dev/null
+    wait "$pid" || status=$?
+    [ "$status" -eq 0 ] || { echo "FAIL: style_scratch ended with $status"; exit 1; }
+}
+shot installed
+[ ! -s installed.err ] || { cat installed.err; echo "FAIL: the installed program printed on stderr"; exit 1; }
+mv "$prefix/share/kivo/Textures" "$prefix/share/kivo/Moved"
+shot plain
+grep -q "^kivo: image Textures/Ground_Marble.tga not found in " plain.err ||
+    { cat plain.err; echo "FAIL: no message for the moved images"; exit 1; }
+differing=$(compare -metric AE -fuzz 4% installed.png plain.png null: 2>&1 || true)
+echo "pixels differing between textured and plain: $differing of 480000"
+[ "${differing%%.*}" -gt 100000 ] || { echo "FAIL: the installed program does not look textured"; exit 1; }
+echo "ok: installed style_scratch draws textured from an unrelated folder"
