@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages named in the given lists that are not installed yet
-# (through sudo when not root). Usage: install-deps.sh LIST...
+# (through sudo when not root). Only what the lists name is installed, never a package's
+# recommendations, so each list must name everything its scripts run.
+# Usage: install-deps.sh LIST...
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -22,6 +24,6 @@ done
 echo "Installing: ${missing[*]}"
 sudo=()
 [[ $(id -u) -ne 0 ]] && sudo=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Through env, because sudo resets the environment and the setting would not reach apt-get.
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

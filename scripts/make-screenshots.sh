@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Regenerates the README's screenshots in docs/screenshots/ from the built programs,
-# each in a private Xvfb. Run scripts/build.sh first.
+# each in a private Xvfb. Run scripts/build.sh first (build folder: $KIVO_BUILD_DIR, or
+# build/ in the checkout).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$root/docs/screenshots"
-cd "$root/build"
+cd "${KIVO_BUILD_DIR:-$root/build}"
 for program in style_scratch style_cartoon style_tiles crank "$@"; do
     xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$root/scripts/screenshot.sh" \
         "./$program" "$root/docs/screenshots/$(basename "$program").png" 3

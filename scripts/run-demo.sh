@@ -3,21 +3,22 @@
 # With a display it opens the window; without one it runs the program under Xvfb for a
 # few seconds, saves a screenshot and ends it with Escape, so a headless machine still
 # shows the result.
-# Usage: run-demo.sh [style_scratch|style_cartoon|style_tiles] [screenshot.png]
+# The build folder is $KIVO_BUILD_DIR, or build/ in the checkout.
+# Usage: run-demo.sh [style_scratch|style_cartoon|style_tiles|crank] [screenshot.png]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 program=${1:-style_scratch}
 case "$program" in
-style_scratch | style_cartoon | style_tiles) ;;
-*) echo "unknown program '$program': style_scratch, style_cartoon or style_tiles" >&2; exit 2 ;;
+style_scratch | style_cartoon | style_tiles | crank) ;;
+*) echo "unknown program '$program': style_scratch, style_cartoon, style_tiles or crank" >&2; exit 2 ;;
 esac
 shot=${2:-$PWD/$program.png}
 [[ "$shot" = /* ]] || shot=$PWD/$shot
 
 "$here/install-deps.sh" packages-demo.txt
-build="$here/../build"
+build=${KIVO_BUILD_DIR:-$here/../build}
 # A tree configured before (perhaps with the tests) is kept as it is.
-[[ -f "$build/CMakeCache.txt" ]] || cmake -S "$here/.." -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_BUILD_TESTS=OFF >/dev/null
+[[ -f "$build/CMakeCache.txt" ]] || cmake -S "$here/.." -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_BUILD_TESTS=OFF -DKIVO_BUILD_EXAMPLES=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "$program"
 cd "$build"
 

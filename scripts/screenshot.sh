@@ -9,7 +9,8 @@ seconds=${3:-3}
 
 "$program" &
 pid=$!
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name "ESC to exit" | head -n 1) || {
+# The program's own window, whatever its title (GLFW records the process id on it).
+wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) || {
     echo "no window appeared" >&2
     kill "$pid" 2>/dev/null || true
     exit 1

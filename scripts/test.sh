@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test. GL tests need an X server, so
-# the suite runs under a private Xvfb; the whole-program tests start their own.
+# Installs what is missing, builds, and runs every test (about four minutes; the memory
+# soak in it is a short one, scripts/soak.sh runs the long one). GL tests need an X
+# server, so the suite runs under a private Xvfb; the whole-program tests start their own.
+# The build folder is $KIVO_BUILD_DIR, or build/ in the checkout. Extra arguments go to
+# ctest, e.g. `-R Textures` or `-L apps` for a subset.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+build=${KIVO_BUILD_DIR:-$here/../build}
 "$here/install-deps.sh" packages-demo.txt packages-test.txt
-"$here/build.sh" -DKIVO_BUILD_TESTS=ON
-cd "$here/../build"
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j"$(nproc)"
+KIVO_BUILD_DIR=$build "$here/build.sh" -DKIVO_BUILD_TESTS=ON
+cd "$build"
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j"$(nproc)" "$@"

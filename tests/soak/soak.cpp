@@ -1,6 +1,7 @@
 // Runs the textured Pusher's frame loop for many frames (100 000 by default) in a small
 // window, reading resident memory every tenth of the run, and fails if it still grows
-// after the first tenth (the warm-up). The window is small so the run measures the
+// after the first tenth (the warm-up) by more than the allowance (1024 kB by default).
+// Usage: kivo_soak [FRAMES [ALLOWED_KB]] The window is small so the run measures the
 // library's frame loop rather than pixel filling.
 #include "mechanism/Pusher.h"
 #include "stage/Camera.h"
@@ -31,7 +32,7 @@ long residentKilobytes() {
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const long allowedGrowthKb = 1024;
+    const long allowedGrowthKb = argc > 2 ? std::atol(argv[2]) : 1024;
     const int step = frames / 10;
     if (step <= 0) return 2;
 
