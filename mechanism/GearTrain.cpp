@@ -5,15 +5,15 @@
 namespace kivo {
 
 namespace {
-constexpr float trainModule = 0.15f, stageModule = 0.12f;
+constexpr float trainModule = 0.13f, stageModule = 0.1f;
 constexpr float faceWidth = 0.35f, hubWidth = 1.5f * faceWidth, axleDiameter = 0.3f;
 constexpr float postDiameter = 0.5f;
 constexpr int sunTeeth = 18, planetTeeth = 17;
 
 // Each mesh from the gear before it along the train: where the next gear sits.
-const GearMesh driverToWheel{17, 36, trainModule, -25};
+const GearMesh driverToWheel{17, 36, trainModule, -15};
 const GearMesh wheelToOutput{36, 24, trainModule, -12};
-const Vec4 driverCentre{-4.6, 5.6, 0, 1};
+const Vec4 driverCentre{-4.3, 4.6, 0, 1};
 const Vec4 wheelCentre = driverToWheel.secondCentre(driverCentre);
 const Vec4 outputCentre = wheelToOutput.secondCentre(wheelCentre);
 
