@@ -56,7 +56,7 @@ void toothedFace(const std::vector<PlanePoint>& outline, double hubRadius, doubl
         texCoord(0.5 + 0.5 * x / tipRadius, 0.5 + 0.5 * y / tipRadius);
         vertex(x, y, z);
     };
-    glBegin(GL_QUAD_STRIP);
+    glBegin(GL_TRIANGLE_STRIP);
     normal(0.0, 0.0, facing);
     for (std::size_t i = 0; i <= outline.size(); ++i) {
         const PlanePoint& p = outline[i % outline.size()];
@@ -148,7 +148,7 @@ void ring(const Circle& c, double inner, double outer, double z, double facing) 
         texCoord(0.5 + 0.5 * p.x * r / outer, 0.5 + 0.5 * p.y * r / outer);
         vertex(p.x * r, p.y * r, z);
     };
-    glBegin(GL_QUAD_STRIP);
+    glBegin(GL_TRIANGLE_STRIP);
     normal(0.0, 0.0, facing);
     for (const PlanePoint& p : c.points) {
         emit(p, facing > 0 ? inner : outer);
