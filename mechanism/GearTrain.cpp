@@ -23,7 +23,9 @@ constexpr double postZ = -(0.5 * hubWidth + 0.5 * postDiameter + 0.05);
 constexpr double sunZ = hubWidth;
 
 float postHeight(const Vec4& centre) { return static_cast<float>(centre.y + 0.5 * postDiameter); }
-float axleLength(double frontZ) { return static_cast<float>(frontZ + 0.5 * hubWidth + 0.05 - postZ); }
+float axleLength(double frontZ) {
+    return static_cast<float>(frontZ + 0.5 * hubWidth + 0.05 - postZ);
+}
 } // namespace
 
 GearTrain::GearTrain()

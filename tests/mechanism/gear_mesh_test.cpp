@@ -81,7 +81,8 @@ class MeshWalk {
         const Vec4 c = mesh.secondCentre({0, 0, 0, 1});
         secondCentre = {c.x, c.y};
         const double rp = 0.5 * pair.firstTeeth * pair.module;
-        pitchPoint = {rp * std::cos(pair.direction * degree), rp * std::sin(pair.direction * degree)};
+        pitchPoint = {rp * std::cos(pair.direction * degree),
+                      rp * std::sin(pair.direction * degree)};
     }
 
     void run(double largerGearStep) {
@@ -109,7 +110,8 @@ class MeshWalk {
     // between no turn and half a tooth pitch (where teeth surely cross).
     double freeTurn(double firstSpin, double secondSpin, int sign) const {
         double low = 0, high = 180.0 / pair.secondTeeth;
-        EXPECT_TRUE(touches(firstSpin, secondSpin + sign * high)) << "no contact within half a pitch";
+        EXPECT_TRUE(touches(firstSpin, secondSpin + sign * high))
+            << "no contact within half a pitch";
         for (int i = 0; i < 24; ++i) {
             const double mid = 0.5 * (low + high);
             (touches(firstSpin, secondSpin + sign * mid) ? high : low) = mid;
@@ -158,10 +160,10 @@ TEST(GearMesh, TeethNeverOverlapAndKeepLittleBacklashThroughAWholeTurn) {
         // The textured and the line style's outlines: the fewer flank points, the more the
         // chords cut into the flanks (measured at most 0.114 and 0.153 modules).
         for (const auto& [flankPoints, mostAllowed] : {std::pair{7, 0.125}, std::pair{4, 0.165}}) {
-            SCOPED_TRACE(testing::Message() << pair.firstTeeth << " driving " << pair.secondTeeth
-                                            << " at " << pair.direction << " degrees, module "
-                                            << pair.module << ", " << flankPoints
-                                            << " flank points");
+            SCOPED_TRACE(testing::Message()
+                         << pair.firstTeeth << " driving " << pair.secondTeeth << " at "
+                         << pair.direction << " degrees, module " << pair.module << ", "
+                         << flankPoints << " flank points");
             MeshWalk walk(pair, flankPoints);
             walk.run(0.5);
             ASSERT_GE(walk.steps, 720);
