@@ -89,7 +89,9 @@ TEST(GearShape, TeethReachTheTipWhereTheSpinPutsThemAndTheBoreStaysOpen) {
                     teethSeen.insert(toothOf(v, spin, s.teeth));
                 }
                 // the rim lies within the face width, only the hub stands out of it
-                if (std::abs(v.z) > 0.5 + eps) EXPECT_LE(r, gear.hubRadius() + eps);
+                if (std::abs(v.z) > 0.5 + eps) {
+                    EXPECT_LE(r, gear.hubRadius() + eps);
+                }
             }
         }
         EXPECT_EQ(teethSeen.size(), 20u);
