@@ -12,9 +12,35 @@ std::vector<KivoDev*> devices;
 KivoDev::KivoDev() { devices.push_back(this); }
 
 KivoDev::~KivoDev() {
-    removeLast<KivoDev>(devices, this);
+    if (carrier)
+        removeLast<KivoDev>(carrier->carried, this);
+    else
+        removeLast<KivoDev>(devices, this);
     for (Kivolet* part : parts)
         part->owner = nullptr;
+    for (KivoDev* device : carried)
+        device->carrier = nullptr;
+}
+
+void KivoDev::carry(KivoDev& device) {
+    for (const KivoDev* up = this; up; up = up->carrier) {
+        if (up == &device) {
+            reportProblem("a device cannot carry itself or a device that carries it");
+            return;
+        }
+    }
+    if (device.carrier == this) return;
+    if (device.carrier)
+        removeLast<KivoDev>(device.carrier->carried, &device);
+    else
+        removeLast<KivoDev>(devices, &device);
+    device.carrier = this;
+    carried.push_back(&device);
+}
+
+void KivoDev::updateCarried(float t) {
+    for (KivoDev* device : carried)
+        device->update(t);
 }
 
 void KivoDev::adopt(int n) {
@@ -32,24 +58,31 @@ void KivoDev::adopt(int n) {
 }
 
 namespace {
-// Runs `each` on every part inside the device's frame.
-template <typename Each> void inDeviceFrame(KivoDev& device, Each each) {
+// Runs `eachPart` on every part, then `eachCarried` on every carried device, inside the
+// device's frame.
+template <typename EachPart, typename EachCarried>
+void inDeviceFrame(KivoDev& device, EachPart eachPart, EachCarried eachCarried) {
     device.recompute();
     glPushMatrix();
     glMultMatrixd(device.pose.m);
     glTranslatef(0.0f, 0.0f, static_cast<float>(device.lift));
     for (Kivolet* part : device.parts)
-        each(*part);
+        eachPart(*part);
+    for (KivoDev* carried : device.carried)
+        eachCarried(*carried);
     glPopMatrix();
 }
 } // namespace
 
 void KivoDev::draw() {
-    inDeviceFrame(*this, [](Kivolet& part) { part.draw(); });
+    inDeviceFrame(
+        *this, [](Kivolet& part) { part.draw(); }, [](KivoDev& device) { device.draw(); });
 }
 
 void KivoDev::drawPartsAfterGround() {
-    inDeviceFrame(*this, [](Kivolet& part) { part.drawAfterGround(); });
+    inDeviceFrame(
+        *this, [](Kivolet& part) { part.drawAfterGround(); },
+        [](KivoDev& device) { device.drawPartsAfterGround(); });
 }
 
 void drawScene() {

@@ -10,18 +10,35 @@ namespace kivo {
 // A device: a part that carries other parts in its own frame and moves them over time.
 // A concrete device builds its parts (usually as members) right after the KivoDev base,
 // then calls adopt with their number, and overrides update.
+//
+// Devices do not nest unless asked: a device among another's parts draws nothing there,
+// and its own parts are drawn relative to the world. carry makes one device ride in
+// another's frame instead (a rotor on a tower, planet gears on their carrier).
 class KivoDev : public Kivolet {
   public:
-    std::vector<Kivolet*> parts; // drawing order; not owning
-    float speedFactor = 1.0f;    // applied to time by a concrete device's update
+    std::vector<Kivolet*> parts;   // drawing order; not owning
+    float speedFactor = 1.0f;      // applied to time by a concrete device's update
+    std::vector<KivoDev*> carried; // drawn in this device's frame after its parts; not owning
+    KivoDev* carrier = nullptr;    // the device carrying this one, if any
 
     KivoDev();
-    // Leaves devices; parts still alive afterwards are no longer drawn by anyone.
+    // Leaves devices, or its carrier; parts and carried devices still alive afterwards are
+    // no longer drawn by anyone.
     ~KivoDev();
 
     // Moves the n most recently built free parts into `parts`, newest first. A count
     // above what freeParts holds moves what there is; zero or negative moves nothing.
     void adopt(int n);
+
+    // Takes `device` out of the scene passes' own round of devices: from now on it is drawn,
+    // in both passes, inside this device's frame (pose and lift) after this device's parts,
+    // so its pose is relative to this device. Its own parts stay its own. It is no longer
+    // updated by anyone but this device: an update that wants it moving calls
+    // updateCarried (or the device's update) itself. A device already carried elsewhere
+    // moves here; carrying itself or one of its own carriers is refused, with a message.
+    void carry(KivoDev& device);
+    // update(t) on every carried device, in the order they were carried.
+    void updateCarried(float t);
 
     virtual void update(float t) { (void)t; } // t: seconds since stage set-up
     virtual void spareHook1(int32_t value) { (void)value; }
@@ -30,16 +47,17 @@ class KivoDev : public Kivolet {
     float speed() const { return speedFactor; }
     void setSpeed(float s) { speedFactor = s; }
 
-    // Draws every part inside the device's pose. Hides Kivolet::draw; the device's own
-    // visible flag is not consulted.
+    // Draws every part, then every carried device, inside the device's pose. Hides
+    // Kivolet::draw; the device's own visible flag is not consulted.
     void draw();
     void drawPartsAfterGround();
 };
 
-// Every device, in order of construction.
+// Every device that no other device carries, in order of construction.
 extern std::vector<KivoDev*> devices;
 
-// The two scene passes of a frame: free parts first, then each device's parts.
+// The two scene passes of a frame: free parts first, then each device's parts (and, within
+// each device, the devices it carries).
 void drawScene();
 void drawSceneAfterGround();
 

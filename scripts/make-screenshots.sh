@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$root/docs/screenshots"
 cd "${KIVO_BUILD_DIR:-$root/build}"
-for program in style_scratch style_cartoon style_tiles crank "$@"; do
+for program in style_scratch style_cartoon style_tiles style_gears crank "$@"; do
     xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$root/scripts/screenshot.sh" \
         "./$program" "$root/docs/screenshots/$(basename "$program").png" 3
 done

@@ -403,3 +403,96 @@ TEST(DeviceDraw, RealFrameShowsFreeAndDevicePartsWhereTheirPosesPutThemAndTheirR
         }
     }
 }
+
+namespace {
+// A rotor device carrying marker 6 at its origin and marker 5 one unit up its local y,
+// itself carried by a tower device whose own part is marker 7.
+struct Rotor : KivoDev {
+    Marker hub{6}, blade{5};
+    Rotor() {
+        adopt(2);
+        blade.setPosition({0, 1, 0});
+        setPosition({2, 0, 5});
+        setRoll(90); // local y along the tower's z, local z along the tower's -y
+    }
+};
+struct Tower : KivoDev {
+    Marker mast{7};
+    Rotor rotor;
+    Tower() {
+        adopt(2); // the mast and the rotor's own (empty) entry
+        carry(rotor);
+        setLift(1);
+    }
+};
+} // namespace
+
+TEST(DeviceDraw, CarriedDeviceFollowsItsCarrierMovedAndTurnedAndIsNotDrawnOnItsOwn) {
+    setupTestStage(true);
+    Marker free(1);
+    Tower tower;
+    const struct {
+        Vec4 position;
+        double heading;
+        Vec3 hub, blade, xAxis, yAxis, zAxis; // where the rotor's markers must be
+    } cases[] = {
+        // the rotor at (2, 0, 5) + lift 1 in the tower, turned 90: world (10, 2, 6)
+        {{10, 0, 0}, 90, {10, 2, 6}, {10, 2, 7}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+        // moved and turned round: (-3, 4, 0) + (-2, 0, 6)
+        {{-3, 4, 0}, 180, {-5, 4, 6}, {-5, 4, 7}, {-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tower at heading " << c.heading);
+        tower.setPosition(c.position);
+        tower.setHeading(c.heading);
+        const std::vector<Drawn> drawn = drawnScene();
+        // free part, the tower's part, then the carried rotor's parts; each exactly once
+        ASSERT_EQ(tagsOf(drawn), (std::vector<int>{1, 7, 5, 6}));
+        const Drawn& blade = drawn[2];
+        const Drawn& hub = drawn[3];
+        expectNear(hub.origin, c.hub, "hub origin");
+        expectNear(blade.origin, c.blade, "blade origin");
+        for (const Drawn* d : {&hub, &blade}) {
+            expectNear(d->xAxis, c.xAxis, "x axis");
+            expectNear(d->yAxis, c.yAxis, "y axis");
+            expectNear(d->zAxis, c.zAxis, "z axis");
+        }
+    }
+}
+
+namespace {
+struct RecordingRotor : KivoDev {
+    Recorder blade;
+    explicit RecordingRotor(std::vector<AfterGroundCall>& log) : blade(5, log) {
+        adopt(1);
+        setPosition({2, 0, 5});
+        setRoll(90);
+    }
+};
+struct RecordingTower : KivoDev {
+    Recorder mast;
+    RecordingRotor rotor;
+    explicit RecordingTower(std::vector<AfterGroundCall>& log) : mast(7, log), rotor(log) {
+        adopt(2);
+        carry(rotor);
+        setLift(1);
+    }
+};
+} // namespace
+
+TEST(DeviceDraw, AfterGroundPassReachesCarriedPartsInTheCarriersFrame) {
+    setupTestStage(true);
+    std::vector<AfterGroundCall> log;
+    RecordingTower tower(log);
+    tower.setPosition({-3, 4, 0});
+    tower.setHeading(180);
+    const Prims prims = captureFeedback([] { drawSceneAfterGround(); });
+    EXPECT_TRUE(prims.empty());
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].tag, 7);
+    EXPECT_EQ(log[1].tag, 5);
+    // tower frame: x -> -x, y -> -y, origin (-3, 4, 1); then the rotor at (2, 0, 5), rolled
+    const GLdouble rotorFrame[16] = {-1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, -5, 4, 6, 1};
+    for (int k = 0; k < 16; ++k)
+        EXPECT_NEAR(log[1].modelView[k], rotorFrame[k], 1e-9) << k;
+}

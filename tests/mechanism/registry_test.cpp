@@ -130,3 +130,68 @@ TEST(PartBeforeSetUp, IsReportedOnceWithoutAContext) {
         "^kivo: a part was built before setupStage \\(no GL context\\): it will not be drawn; "
         "build parts and devices after setupStage\n$");
 }
+
+namespace {
+// A device that counts its updates and the time it was last given.
+struct Counting : KivoDev {
+    int updates = 0;
+    float lastTime = -1;
+    void update(float t) override {
+        ++updates;
+        lastTime = t;
+    }
+};
+} // namespace
+
+TEST_F(RegistryTest, CarriedDeviceLeavesTheDeviceListAndUpdatesOnlyThroughItsCarrier) {
+    Counting tower, rotor, free;
+    EXPECT_EQ(devices, (std::vector<KivoDev*>{&tower, &rotor, &free}));
+    tower.carry(rotor);
+    EXPECT_EQ(devices, (std::vector<KivoDev*>{&tower, &free}));
+    EXPECT_EQ(tower.carried, (std::vector<KivoDev*>{&rotor}));
+    EXPECT_EQ(rotor.carrier, &tower);
+    // nothing else changes: every device keeps its free entry, no part changes hands
+    EXPECT_EQ(freeParts, (std::vector<Kivolet*>{&tower, &rotor, &free}));
+    EXPECT_TRUE(tower.parts.empty());
+
+    tower.update(2.5f); // a plain update does not reach the carried device
+    EXPECT_EQ(rotor.updates, 0);
+    tower.updateCarried(3.5f);
+    EXPECT_EQ(rotor.updates, 1);
+    EXPECT_EQ(rotor.lastTime, 3.5f);
+    EXPECT_EQ(free.updates, 0);
+}
+
+TEST_F(RegistryTest, CarryingMovesBetweenCarriersAndRefusesLoops) {
+    KivoDev a, b, c;
+    a.carry(b);
+    b.carry(c);
+    c.carry(a); // a loop: refused
+    b.carry(a); // a loop as well
+    a.carry(a);
+    EXPECT_EQ(a.carrier, nullptr);
+    EXPECT_EQ(devices, (std::vector<KivoDev*>{&a}));
+    a.carry(c); // moves from b to a
+    a.carry(c); // twice changes nothing
+    EXPECT_TRUE(b.carried.empty());
+    EXPECT_EQ(a.carried, (std::vector<KivoDev*>{&b, &c}));
+    EXPECT_EQ(c.carrier, &a);
+}
+
+TEST_F(RegistryTest, DestroyedCarriersAndCarriedDevicesLeaveEachOther) {
+    auto tower = std::make_unique<KivoDev>();
+    auto rotor = std::make_unique<KivoDev>();
+    auto blade = std::make_unique<KivoDev>();
+    tower->carry(*rotor);
+    rotor->carry(*blade);
+    blade.reset();
+    EXPECT_TRUE(rotor->carried.empty());
+    auto second = std::make_unique<KivoDev>();
+    rotor->carry(*second);
+    tower.reset(); // the rotor is no longer drawn by anyone, and must not reach the tower
+    EXPECT_EQ(rotor->carrier, nullptr);
+    EXPECT_TRUE(devices.empty());
+    rotor.reset(); // its carried device forgets it too
+    EXPECT_EQ(second->carrier, nullptr);
+    second.reset();
+}

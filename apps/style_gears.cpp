@@ -1,0 +1,12 @@
+// A wooden gear train with an epicyclic stage on a translucent tiled mirror floor.
+#include "mechanism/GearTrain.h"
+#include "stage/Stage.h"
+
+int main() {
+    kivo::setupStage("Style GEARS [ESC to exit]", true, true, 2, 5);
+    kivo::GearTrain train;
+    while (kivo::frameStep())
+        train.update(static_cast<float>(kivo::elapsedSeconds));
+    kivo::shutdownStage();
+    return 0;
+}

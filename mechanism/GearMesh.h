@@ -1,0 +1,26 @@
+#pragma once
+
+#include "mechanism/Pose.h"
+
+namespace kivo {
+
+// Two spur gears of one module in mesh, both turning about the z axis of the frame they
+// share (gears placed by position and spin alone). The second gear's centre lies at
+// `direction` degrees from the first's; its spin follows the first's at the ratio
+// -firstTeeth / secondTeeth, shifted so that whenever a tooth of the first points at the
+// second, a gap of the second is centred on it. Pure arithmetic: no drawing.
+struct GearMesh {
+    int firstTeeth;
+    int secondTeeth;
+    double module;
+    double direction; // degrees about z, from the first centre towards the second
+
+    // (firstTeeth + secondTeeth) * module / 2.
+    double centreDistance() const;
+    // Where the second gear's centre goes (w = 1), at the first's height.
+    Vec4 secondCentre(Vec4 firstCentre) const;
+    // The second gear's spin, in degrees, for the first gear's spin.
+    double secondSpin(double firstSpin) const;
+};
+
+} // namespace kivo

@@ -1,0 +1,171 @@
+#include "draw/Gl.h"
+#include "mechanism/Gear.h"
+#include "support/GlTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
+
+using namespace kivo;
+
+// The Gear's display list read back through feedback mode, in its local frame.
+
+namespace {
+
+using Prims = std::vector<FeedbackPrimitive>;
+constexpr double eps = 1e-3;
+constexpr double pi = 3.141592653589793;
+
+// 20 teeth of module 0.5: pitch radius 5, tip 5.5, root 3.75; rim 1 thick; bore 1, so a
+// hub of radius 1 and 1.5 thick.
+struct Sizes {
+    int teeth = 20;
+    float module = 0.5f, faceWidth = 1.0f, bore = 1.0f;
+};
+
+Prims drawnGear(Gear& gear) {
+    return captureFeedback([&] {
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        gear.draw();
+    });
+}
+
+// Angle of a vertex from the nearest tooth centre (spin + k * pitch), in radians.
+double offTooth(const FeedbackVertex& v, double spinDegrees, int teeth) {
+    const double pitch = 2 * pi / teeth;
+    const double a = std::atan2(v.y, v.x) - spinDegrees * pi / 180;
+    return std::remainder(a, pitch);
+}
+
+// The tooth (0 .. teeth-1) nearest to a vertex.
+int toothOf(const FeedbackVertex& v, double spinDegrees, int teeth) {
+    const double pitch = 2 * pi / teeth;
+    const double a = std::atan2(v.y, v.x) - spinDegrees * pi / 180;
+    return ((static_cast<int>(std::lround(a / pitch)) % teeth) + teeth) % teeth;
+}
+
+// Distinct positions of the vertices at height z beyond radius `from`.
+std::size_t pointsAt(const Prims& prims, double z, double from) {
+    std::set<std::pair<long, long>> seen;
+    for (const auto& p : prims)
+        for (const auto& v : p.vertices)
+            if (std::abs(v.z - z) < eps && radiusAbout(v) > from + eps)
+                seen.insert({std::lround(v.x * 1e4), std::lround(v.y * 1e4)});
+    return seen.size();
+}
+
+} // namespace
+
+TEST(GearShape, TeethReachTheTipWhereTheSpinPutsThemAndTheBoreStaysOpen) {
+    setupTestStage(true);
+    const Sizes s;
+    Gear gear(s.teeth, s.module, s.faceWidth, s.bore);
+    const GearProfile profile = gear.profile();
+    ASSERT_DOUBLE_EQ(profile.tipRadius(), 5.5);
+    ASSERT_DOUBLE_EQ(gear.hubRadius(), 1.0);
+
+    for (double spin : {0.0, 9.0, 100.0}) { // 9 degrees: half a tooth pitch
+        SCOPED_TRACE(testing::Message() << "spin " << spin);
+        gear.setSpin(spin);
+        const Prims prims = drawnGear(gear);
+        const Extent e = extentOf(prims);
+        EXPECT_NEAR(e.minZ, -0.75, eps); // the hub's ends
+        EXPECT_NEAR(e.maxZ, 0.75, eps);
+        std::set<int> teethSeen;
+        double innermost = 1e9, outermost = 0;
+        for (const auto& p : prims) {
+            for (const auto& v : p.vertices) {
+                const double r = radiusAbout(v);
+                innermost = std::min(innermost, r), outermost = std::max(outermost, r);
+                if (std::abs(r - profile.tipRadius()) < eps) {
+                    // every tip point sits on a tooth's tip, centred where the spin says
+                    EXPECT_LE(std::abs(offTooth(v, spin, s.teeth)),
+                              profile.halfToothAngle(profile.tipRadius()) + eps);
+                    teethSeen.insert(toothOf(v, spin, s.teeth));
+                }
+                // the rim lies within the face width, only the hub stands out of it
+                if (std::abs(v.z) > 0.5 + eps) {
+                    EXPECT_LE(r, gear.hubRadius() + eps);
+                }
+            }
+        }
+        EXPECT_EQ(teethSeen.size(), 20u);
+        EXPECT_NEAR(outermost, profile.tipRadius(), eps);
+        EXPECT_NEAR(innermost, 0.5, eps); // the bore
+        // the gaps go down to the root circle, on the tooth pitch's half-way line
+        std::size_t gapBottoms = 0;
+        for (const auto& p : prims)
+            for (const auto& v : p.vertices)
+                if (std::abs(radiusAbout(v) - profile.rootRadius()) < eps &&
+                    std::abs(std::abs(offTooth(v, spin, s.teeth)) - pi / s.teeth) < eps)
+                    ++gapBottoms;
+        EXPECT_GE(gapBottoms, 20u);
+    }
+}
+
+TEST(GearShape, RimFacesSpreadTheGearImageOverTheTipCircle) {
+    setupTestStage(true);
+    const Sizes s;
+    Gear gear(s.teeth, s.module, s.faceWidth, s.bore);
+    gear.setSpin(30); // the texture is in the list: it turns with the gear
+    std::size_t checked = 0;
+    for (const auto& p : drawnGear(gear)) {
+        // rim face triangles: every vertex at the same face height, beyond the hub
+        bool rimFace = std::abs(std::abs(p.vertices[0].z) - 0.5) < eps;
+        for (const auto& v : p.vertices)
+            rimFace = rimFace && std::abs(v.z - p.vertices[0].z) < eps && radiusAbout(v) > 1 - eps;
+        if (!rimFace) continue;
+        for (const auto& v : p.vertices) {
+            const double a = -30 * pi / 180; // back into the gear's own frame
+            const double x = v.x * std::cos(a) - v.y * std::sin(a);
+            const double y = v.x * std::sin(a) + v.y * std::cos(a);
+            EXPECT_NEAR(v.s, 0.5 + 0.5 * x / 5.5, 1e-4);
+            EXPECT_NEAR(v.t, 0.5 + 0.5 * y / 5.5, 1e-4);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 2 * 20 * 17u); // both faces, every outline point of every tooth
+}
+
+TEST(GearShape, LineStyleOutlinesTheTeethWithFewerFlankPoints) {
+    // Per tooth: the gap's middle, two points down to the root below the base circle, and
+    // the flank points up one flank and down the other (7 textured, 4 in the line style).
+    const struct {
+        bool textured;
+        std::size_t perTooth;
+    } cases[] = {{true, 3 + 2 * 7}, {false, 3 + 2 * 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.textured ? "textured" : "line style");
+        setupTestStage(c.textured);
+        const Sizes s;
+        Gear gear(s.teeth, s.module, s.faceWidth, s.bore);
+        const Prims prims = drawnGear(gear);
+        EXPECT_EQ(pointsAt(prims, 0.5, gear.hubRadius()), 20 * c.perTooth);
+        EXPECT_EQ(pointsAt(prims, -0.5, gear.hubRadius()), 20 * c.perTooth);
+        // the black outline: each flank quad's four edges, and the hub's and bore's facets
+        std::size_t black = 0;
+        for (const auto& p : prims)
+            if (p.kind == FeedbackPrimitive::Line && p.vertices[0].r < 0.01 &&
+                radiusAbout(p.vertices[0]) > gear.hubRadius() + eps)
+                ++black;
+        EXPECT_EQ(black, c.textured ? 0u : 4 * 20 * c.perTooth);
+    }
+}
+
+TEST(GearShape, PointAtRunsAlongTheAxisToTheHubEnds) {
+    setupTestStage(true);
+    Gear gear(20, 0.5f, 1.0f, 1.0f);
+    gear.setPosition({1, 2, 3});
+    gear.setTilt(90); // axis along +x
+    const Vec4 end = gear.pointAt(1), other = gear.pointAt(-1);
+    EXPECT_NEAR(end.x, 1.75, 1e-9);
+    EXPECT_NEAR(other.x, 0.25, 1e-9);
+    EXPECT_NEAR(end.y, 2, 1e-9);
+    EXPECT_NEAR(end.z, 3, 1e-9);
+    EXPECT_EQ(end.w, 1.0);
+}
