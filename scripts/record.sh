@@ -74,4 +74,5 @@ case $out in
         -vf "scale=$width:-2" -pix_fmt yuv420p "$out"
     ;;
 esac
-echo "$(ls "$frames" | wc -l) frames -> $out"
+count=$(find "$frames" -name "frame-*.png" | wc -l)
+echo "$count frames -> $out"

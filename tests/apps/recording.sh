@@ -25,7 +25,7 @@ done
 
 names=$(cd "$TMP/run1" && ls)
 expected=$(for i in 0 1 2 3 4 5 6 7 8 9; do echo "frame-0000$i.png"; done)
-[ "$names" = "$expected" ] || fail "run 1 wrote: $(echo $names)"
+[ "$names" = "$expected" ] || fail "run 1 wrote: ${names//$'\n'/ }"
 note "ok: ten frames, frame-00000.png to frame-00009.png"
 [ "$(cd "$TMP/run2" && ls)" = "$names" ] || fail "run 2 wrote other files: $(ls "$TMP/run2")"
 for name in $names; do
