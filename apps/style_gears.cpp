@@ -1,8 +1,10 @@
 // A wooden gear train with an epicyclic stage on a translucent tiled mirror floor.
 #include "mechanism/GearTrain.h"
+#include "stage/CommandLine.h"
 #include "stage/Stage.h"
 
-int main() {
+int main(int argc, char** argv) {
+    kivo::useCommandLine(argc, argv); // --record, --vsync, --help
     kivo::setupStage("Style GEARS [ESC to exit]", true, true, 2, 5);
     kivo::GearTrain train;
     while (kivo::frameStep())

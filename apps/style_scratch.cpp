@@ -1,8 +1,10 @@
 // The Pusher textured with scratched metal on a translucent marble mirror floor.
 #include "mechanism/Pusher.h"
+#include "stage/CommandLine.h"
 #include "stage/Stage.h"
 
-int main() {
+int main(int argc, char** argv) {
+    kivo::useCommandLine(argc, argv); // --record, --vsync, --help
     kivo::setupStage("Style SCRATCH [ESC to exit]", true, true, 1, 3);
     kivo::Pusher pusher(10, 1);
     while (kivo::frameStep())

@@ -1,7 +1,9 @@
 // The tiled translucent mirror floor alone, under white fog.
+#include "stage/CommandLine.h"
 #include "stage/Stage.h"
 
-int main() {
+int main(int argc, char** argv) {
+    kivo::useCommandLine(argc, argv); // --record, --vsync, --help
     kivo::setupStage("Style TILES [ESC to exit]", true, true, 2, 5);
     while (kivo::frameStep()) {
     }

@@ -5,6 +5,8 @@
 #include "draw/Report.h"
 #include "mechanism/KivoDev.h"
 #include "stage/Camera.h"
+#include "stage/Capture.h"
+#include "stage/Controls.h"
 #include "stage/Ground.h"
 #include "stage/Textures.h"
 #include "stage/WindowLoss.h"
@@ -119,6 +121,7 @@ void setupStage(const std::string& title, bool textured, bool lightBackground, i
     // A tap on Escape whose press and release both arrive within one frame's events
     // would otherwise read as "up" and be missed.
     glfwSetInputMode(stageWindow, GLFW_STICKY_KEYS, GLFW_TRUE);
+    attachControls(stageWindow);
     glfwSetWindowTitle(stageWindow, title.c_str());
     glfwShowWindow(stageWindow);
 
@@ -136,6 +139,7 @@ void setupStage(const std::string& title, bool textured, bool lightBackground, i
     if (texturedStyle) enableFog();
 
     startTicks = currentTicks();
+    animationClock.start(startTicks);
     glfwSetCursorPosCallback(stageWindow, [](GLFWwindow*, double x, double y) {
         onMouseMove(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
     });
@@ -179,18 +183,22 @@ bool frameStep() {
     if (!stageWindow) return false;
 
     drawFrame();
+    recordDrawnFrame();
     watchForWindowLoss();
     // GLFW 3 delivers events on request, not inside the swap: poll right after it so the
     // callbacks run at the same point of the step.
     glfwSwapBuffers(stageWindow);
     glfwPollEvents();
+    applyControls(); // before the next view is placed: F12 saves the frame on screen
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     ++frameCount;
-    elapsedSeconds = static_cast<double>(currentTicks() - startTicks) / 1000.0;
+    // The wall clock since set-up unless paused, sped up or recording (see Controls.h).
+    elapsedSeconds = animationClock.read(currentTicks());
     glLoadIdentity();
     advanceCamera();
 
+    if (recordingComplete()) return false;
     if (glfwGetKey(stageWindow, GLFW_KEY_ESCAPE) == GLFW_PRESS) return false;
     return !glfwWindowShouldClose(stageWindow);
 }

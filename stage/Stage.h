@@ -14,7 +14,10 @@ extern int windowHeight;        // 600
 extern GLFWwindow* stageWindow; // null until set-up opens it, or when it could not
 extern int frameCount;          // frame steps that have passed their buffer swap
 extern long startTicks;         // tick reading at the end of set-up
-extern double elapsedSeconds;   // seconds from the end of set-up to the latest frame step
+// Seconds from the end of set-up to the latest frame step, as the animation clock counts
+// them: the wall clock in whole milliseconds, unless paused, sped up or slowed down, or
+// recording at a fixed step (see Controls.h and Capture.h).
+extern double elapsedSeconds;
 
 // Wall-clock milliseconds since the process started.
 long currentTicks();

@@ -4,6 +4,7 @@
 #include "mechanism/Pillar.h"
 #include "mechanism/Rail.h"
 #include "mechanism/Tube.h"
+#include "stage/CommandLine.h"
 #include "stage/Stage.h"
 #include <cmath>
 
@@ -33,7 +34,8 @@ class Crank : public KivoDev {
     }
 };
 
-int main() {
+int main(int argc, char** argv) {
+    useCommandLine(argc, argv); // --record, --vsync, --help
     setupStage("Crank [ESC to exit]", true, true, 1, 5);
     Crank crank;
     while (frameStep())

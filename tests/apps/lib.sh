@@ -112,18 +112,22 @@ start_xvfb() {
 
 # start_app PROGRAM [env args...]: starts the program from a fresh working folder that
 # holds only a link to the generated Textures, so anything the program writes there
-# shows up. Extra arguments go to env before the program (e.g. -u DISPLAY).
+# shows up. Extra arguments go to env before the program (e.g. -u DISPLAY); the
+# program's own arguments are taken from the array APP_ARGS (none unless set). PROGRAM
+# is a name in APP_DIR or an absolute path.
+APP_ARGS=()
 start_app() {
     APP=$1
     shift
     local exe="$APP_DIR/$APP"
+    [[ $APP == /* ]] && exe=$APP
     [ -x "$exe" ] || fail "$exe is not built"
     WORK="$TMP/work"
     rm -rf "$WORK"
     mkdir -p "$WORK"
     ln -s "$APP_DIR/Textures" "$WORK/Textures"
     # exec: the recorded pid is the program's own, so its exit status is the one waited for.
-    (cd "$WORK" && exec env "$@" "$exe") >"$TMP/app.out" 2>"$TMP/app.err" </dev/null &
+    (cd "$WORK" && exec env "$@" "$exe" "${APP_ARGS[@]}") >"$TMP/app.out" 2>"$TMP/app.err" </dev/null &
     APP_PID=$!
     APP_STARTED_MS=$(now_ms)
 }
@@ -332,4 +336,34 @@ right_drag() {
     done
     gesture+=(sleep 0.1 mouseup 3)
     xdotool "${gesture[@]}" || fail "xdotool could not drag"
+}
+
+# press_keys WID KEY...: gives the window keyboard focus and taps each key (xdotool key
+# names: space, Right, F12, plus, minus, r), a little apart so each lands in a frame.
+press_keys() {
+    local wid=$1
+    shift
+    xdotool windowfocus --sync "$wid" || fail "cannot focus window $wid"
+    xdotool key --delay 100 "$@" || fail "xdotool could not type $*"
+}
+
+# png_to_ppm PNG PPM: a PNG as the binary PPM that picture_stats reads.
+png_to_ppm() {
+    convert "$1" -depth 8 "ppm:$2" || fail "convert could not read $1"
+}
+
+# wait_file PATH [SECONDS]: waits until PATH exists and has stopped growing.
+wait_file() {
+    local path=$1 limit=${2:-10} deadline size=-1
+    deadline=$(($(now_ms) + limit * 1000))
+    while :; do
+        if [ -s "$path" ]; then
+            local now
+            now=$(stat -c %s "$path")
+            [ "$now" = "$size" ] && return 0
+            size=$now
+        fi
+        [ "$(now_ms)" -lt "$deadline" ] || fail "no file $(basename "$path") within $limit s"
+        sleep 0.2
+    done
 }
