@@ -41,15 +41,25 @@ instructions() {
 }
 
 # Median over `pairs` runs of A's ms per frame, B's, and A/B measured back to back.
+# SCENE:CHOICES -> CHOICES ("all" when none are given).
+choice() { [[ "$1" == *:* ]] && echo "${1#*:}" || echo all; }
+# Medians of the columns A, B and of the ratio A/B, one pair per line.
+median3() {
+    local f m
+    f=$(mktemp)
+    awk '{printf "%s %s %.4f\n", $1, $2, $1 / $2}' >"$f"
+    m=$((($(wc -l <"$f") + 1) / 2))
+    for col in 1 2 3; do cut -d" " -f$col "$f" | sort -g | sed -n "${m}p"; done | paste -sd" "
+    rm -f "$f"
+}
 paired() {
     local a=$1 b=$2 frames=$3 pairs=$4
     for _ in $(seq "$pairs"); do
         local ta tb
-        ta=$(xrun ./frame_bench ${a/:/ } "$frames" | awk '{print $4}')
-        tb=$(xrun ./frame_bench ${b/:/ } "$frames" | awk '{print $4}')
+        ta=$(xrun ./frame_bench "${a%%:*}" "$frames" "$(choice "$a")" | awk '{print $4}')
+        tb=$(xrun ./frame_bench "${b%%:*}" "$frames" "$(choice "$b")" | awk '{print $4}')
         echo "$ta $tb"
-    done | awk '{a[NR]=$1; b[NR]=$2; r[NR]=$1/$2} END {
-        n=asort(a); asort(b); asort(r); m=int((n+1)/2); printf "%.2f %.2f %.3f\n", a[m], b[m], r[m] }'
+    done | median3
 }
 
 choices="none strips floor blend shared baked clip all"
@@ -106,14 +116,15 @@ callgrind_annotate --inclusive=yes --threshold=100 /tmp/kivo-callgrind.startup 2
     > "$out/startup-instructions.txt"
 ./bench/pose_bench --benchmark_min_time=0.2 > "$out/pose.txt" 2>/dev/null
 
-# Cost per added Pusher: (grid-N - floor-N) / N, the library's lists against the reference.
+# Cost per added Pusher: (grid-N - floor-N) / N, floor-N recorded the same way as grid-N (the
+# reference scene draws the floor as recorded with every choice on).
 awk '
     $1 ~ /^floor-[0-9]+$/ { split($1, p, "-"); fl[p[2] " " $2] = $3 }
     $1 ~ /^grid-/ && ($2 == "all" || $2 == "none") { split($1, p, "-"); g[p[2] " " $2] = $3 }
     $1 ~ /^reference-[0-9]+$/ { split($1, p, "-"); r[p[2]] = $3 }
     END { for (k in g) { split(k, q, " "); n = q[1];
             if (q[2] == "all") printf "%d %.3f %.3f %.3f\n", n, (g[k] - fl[n " all"]) / n / 1e6,
-                (g[n " none"] - fl[n " none"]) / n / 1e6, (r[n] - fl[n " none"]) / n / 1e6 } }' \
+                (g[n " none"] - fl[n " none"]) / n / 1e6, (r[n] - fl[n " all"]) / n / 1e6 } }' \
     "$out/instructions.dat" | sort -n > /tmp/kivo-scaling.dat
 gnuplot <<PLOT
 set terminal pngcairo size 800,500
