@@ -1,18 +1,26 @@
 // Runs the real stage set-up and frame step offscreen (under Xvfb) for a fixed number of
-// frames and prints the cost per frame. Under callgrind, only runFrames is counted
-// (--toggle-collect=runFrames), so instructions per frame are total / frames.
+// frames and prints the cost per frame. Under callgrind (started with --instr-atstart=no)
+// only the measured frames are instrumented, every thread of the process included: llvmpipe
+// rasterizes in threads of its own, which the frame loop's own call tree never enters.
 //
-// Usage: frame_bench SCENE FRAMES
+// Usage: frame_bench SCENE FRAMES [CHOICES]
 //   clear          clear + swap only, nothing drawn
-//   floor-line     line-style floor alone          floor-marble  marble mirror floor alone
-//   floor-tiles    tiled mirror floor alone (style_tiles)
+//   floor          style_scratch's stage with nothing on it: clear + fogged translucent
+//                  marble floor + swap
+//   floor-line     line-style floor alone          floor-tiles  tiled mirror floor alone
 //   cartoon        style_cartoon: line style with the Pusher
 //   scratch        style_scratch: marble mirror floor with the Pusher
-//   pushers-N      scratch with N Pushers side by side
-//   immediate      scratch with the Pusher's shapes issued in immediate mode every frame
+//   grid-N         N Pushers on a square grid 14 apart, phases t + 0.37 i, the camera at its
+//                  start angles and 20 * max(1, sqrt N) away
+//   floor-N        the floor alone, seen by grid-N's camera (what grid-N costs without Pushers)
+//   reference-N    grid-N drawn by hand-written lists of strips and fans (bench/ReferenceScene)
 //   startup        times process start to the first frame swapped, split by stage
+// CHOICES: "all" (the default), "none", or a comma-separated list of the recording choices to
+// keep on: strips, floor, blend, shared, baked, clip.
+#include "ReferenceScene.h"
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
+#include "draw/ShapeRecorder.h"
 #include "mechanism/Pusher.h"
 #include "stage/Camera.h"
 #include "stage/Ground.h"
@@ -20,8 +28,10 @@
 #include "stage/Textures.h"
 
 #include <GLFW/glfw3.h>
+#include <valgrind/callgrind.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,156 +69,175 @@ double msSinceProcessStart() {
     return (now.tv_sec + now.tv_nsec / 1e9 - start / ticks) * 1000.0;
 }
 
-// Kivolet::draw with the shape issued directly instead of replayed from its list.
-template <typename Part> void drawImmediate(Part& part) {
-    glEnable(GL_LIGHTING);
-    glShadeModel(GL_SMOOTH);
-    glColor4f(1, 1, 1, 1);
-    part.recompute();
-    glMatrixMode(GL_TEXTURE);
-    glPushMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glMultMatrixd(part.pose.m);
-    part.drawShape();
-    glMatrixMode(GL_TEXTURE);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+bool parseChoices(const std::string& text) {
+    RecordingChoices& c = recordingChoices;
+    if (text == "all") return true;
+    c = RecordingChoices{false, false, false, false, false, false};
+    if (text == "none") return true;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', at), text.size());
+        const std::string name = text.substr(at, comma - at);
+        bool* flag = name == "strips"   ? &c.strips
+                     : name == "floor"  ? &c.oneFloorPrimitive
+                     : name == "blend"  ? &c.opaqueWithoutBlend
+                     : name == "shared" ? &c.sharedImageBinding
+                     : name == "baked"  ? &c.bakedTransforms
+                     : name == "clip"   ? &c.clipOnlyAcrossFloor
+                                        : nullptr;
+        if (!flag) return false;
+        *flag = true;
+        at = comma + 1;
+    }
+    return true;
 }
 
 std::vector<std::unique_ptr<Pusher>> pushers;
-Pusher* immediatePusher = nullptr;
+bool clearOnly = false;
+bool reference = false;
 
-// Draws the Pusher's parts in immediate mode, in the order its device pass draws them.
-void drawPusherImmediate() {
-    Pusher& p = *immediatePusher;
-    p.recompute();
-    glPushMatrix();
-    glMultMatrixd(p.pose.m);
-    drawImmediate(p.rail);
-    drawImmediate(p.tube);
-    drawImmediate(p.beam);
-    drawImmediate(p.pillarB);
-    drawImmediate(p.pillarA);
-    glPopMatrix();
+void placeOnGrid(int count) {
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
+    const double centre = (side - 1) * 0.5;
+    for (int i = 0; i < count; ++i) {
+        pushers.push_back(std::make_unique<Pusher>(10, 1));
+        pushers.back()->setPosition({14.0 * (i % side - centre), 14.0 * (i / side - centre), 0});
+    }
 }
 
-bool clearOnly = false;
+void updatePushers(int frame) {
+    const float t = static_cast<float>(frame) / 60.0f;
+    for (std::size_t i = 0; i < pushers.size(); ++i)
+        pushers[i]->update(t + 0.37f * static_cast<float>(i));
+}
 
-} // namespace
+// The frame step's passes with the hand-written lists in place of the parts' own.
+void referenceFrame() {
+    const double floorPlane[4] = {0, 0, 1, 0};
+    glFogf(GL_FOG_DENSITY, static_cast<float>(0.22 / std::sqrt(cameraDistance)));
+    glEnable(GL_CLIP_PLANE0);
+    glClipPlane(GL_CLIP_PLANE0, floorPlane);
+    for (auto& p : pushers)
+        drawReferencePusher(*p);
+    glScalef(1, 1, -1);
+    glClipPlane(GL_CLIP_PLANE0, floorPlane);
+    for (auto& p : pushers)
+        drawReferencePusher(*p);
+    glScalef(1, 1, -1);
+    glDisable(GL_CLIP_PLANE0);
+    ground->draw();
+    glfwSwapBuffers(stageWindow);
+    glfwPollEvents();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    advanceCamera();
+}
 
-// Kept out of line and named so callgrind can count just the frame loop.
-extern "C" __attribute__((noinline)) void runFrames(int frames) {
-    for (int i = 0; i < frames; ++i) {
+void runFrames(int first, int frames) {
+    for (int i = first; i < first + frames; ++i) {
         if (clearOnly) {
             glfwSwapBuffers(stageWindow);
             glfwPollEvents();
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             continue;
         }
-        if (immediatePusher) {
-            // The same passes as the frame step, with the shapes issued directly.
-            const double floorPlane[4] = {0, 0, 1, 0};
-            glEnable(GL_CLIP_PLANE0);
-            glClipPlane(GL_CLIP_PLANE0, floorPlane);
-            drawPusherImmediate();
-            glScalef(1, 1, -1);
-            glClipPlane(GL_CLIP_PLANE0, floorPlane);
-            drawPusherImmediate();
-            glScalef(1, 1, -1);
-            glDisable(GL_CLIP_PLANE0);
-            ground->draw();
-            glfwSwapBuffers(stageWindow);
-            glfwPollEvents();
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            glLoadIdentity();
-            advanceCamera();
+        if (reference) {
+            referenceFrame();
         } else if (!frameStep()) {
             std::fprintf(stderr, "window closed\n");
             std::exit(1);
         }
-        for (auto& p : pushers)
-            p->update(static_cast<float>(i) / 60.0f);
-        if (immediatePusher) immediatePusher->update(static_cast<float>(i) / 60.0f);
+        updatePushers(i);
     }
-    glFinish();
 }
 
+int startup() {
+    const auto start = Clock::now();
+    const double beforeMain = msSinceProcessStart();
+    setupStage("Style SCRATCH [ESC to exit]", true, true, 1, 3);
+    const double setup = msSince(start);
+    auto t = Clock::now();
+    Pusher pusher(10, 1);
+    const double parts = msSince(t);
+    t = Clock::now();
+    frameStep();
+    const double firstFrame = msSince(t);
+    const double total = msSinceProcessStart();
+    // The floor and the textures again, on their own, to split set-up's time.
+    t = Clock::now();
+    Ground again(1);
+    const double floor = msSince(t);
+    t = Clock::now();
+    loadMaterialSet(3);
+    const double textures = msSince(t);
+    std::printf("process start to main   %8.1f ms\n", beforeMain);
+    std::printf("set-up                  %8.1f ms (window and state %.1f, floor with its image "
+                "%.1f, material textures %.1f)\n",
+                setup, setup - floor - textures, floor, textures);
+    std::printf("part lists (Pusher)     %8.1f ms\n", parts);
+    std::printf("first frame swapped     %8.1f ms\n", firstFrame);
+    std::printf("start to first frame    %8.1f ms\n", total);
+    shutdownStage();
+    return 0;
+}
+
+int numberAfter(const std::string& scene, const char* prefix) {
+    const std::size_t n = std::strlen(prefix);
+    return scene.compare(0, n, prefix) == 0 ? std::atoi(scene.c_str() + n) : -1;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s SCENE FRAMES\n", argv[0]);
+    if (argc < 3 || !parseChoices(argc > 3 ? argv[3] : "all")) {
+        std::fprintf(stderr,
+                     "usage: %s SCENE FRAMES [all|none|strips,floor,blend,shared,baked,clip]\n",
+                     argv[0]);
         return 2;
     }
     const std::string scene = argv[1];
     const int frames = std::atoi(argv[2]);
+    if (scene == "startup") return startup();
 
-    if (scene == "startup") {
-        const auto start = Clock::now();
-        const double beforeMain = msSinceProcessStart();
-        setupStage("Style SCRATCH [ESC to exit]", true, true, 1, 3);
-        const double setup = msSince(start);
-        auto t = Clock::now();
-        Pusher pusher(10, 1);
-        const double parts = msSince(t);
-        t = Clock::now();
-        frameStep();
-        const double firstFrame = msSince(t);
-        const double total = msSinceProcessStart();
-        // The floor and the textures again, on their own, to split set-up's time.
-        t = Clock::now();
-        Ground again(1);
-        const double floor = msSince(t);
-        t = Clock::now();
-        loadMaterialSet(3);
-        const double textures = msSince(t);
-        std::printf("process start to main   %8.1f ms\n", beforeMain);
-        std::printf("set-up                  %8.1f ms (window and state %.1f, floor with its image "
-                    "%.1f, material textures %.1f)\n",
-                    setup, setup - floor - textures, floor, textures);
-        std::printf("part lists (Pusher)     %8.1f ms\n", parts);
-        std::printf("first frame swapped     %8.1f ms\n", firstFrame);
-        std::printf("start to first frame    %8.1f ms\n", total);
-        shutdownStage();
-        return 0;
-    }
-
+    const int grid = numberAfter(scene, "grid-");
+    const int floorOf = numberAfter(scene, "floor-");
+    const int referenceOf = numberAfter(scene, "reference-");
     const bool line = scene == "floor-line" || scene == "cartoon";
-    const int kind = scene == "floor-tiles" ? 2 : 1;
-    setupStage("bench", !line, true, kind, line ? 5 : 3);
+    setupStage("bench", !line, true, scene == "floor-tiles" ? 2 : 1, line ? 5 : 3);
     if (!stageWindow) return 1;
-    if (scene == "clear") clearOnly = true;
-    int count = 0;
+
+    int count = -1;
+    if (scene == "clear") clearOnly = true, count = 0;
+    if (scene == "floor" || scene == "floor-line" || scene == "floor-tiles") count = 0;
     if (scene == "cartoon" || scene == "scratch") count = 1;
-    if (scene.rfind("pushers-", 0) == 0) count = std::atoi(scene.c_str() + 8);
-    if (count > 1) cameraDistance = 200; // far enough to see rows of them
-    for (int i = 0; i < count; ++i) {
-        pushers.push_back(std::make_unique<Pusher>(10, 1));
-        // Rows of ten, 12 apart across and 14 apart in depth, centred on the origin.
-        pushers.back()->setPosition({12.0 * (i % 10) - 54.0 * (count > 1), 14.0 * (i / 10), 0});
-    }
-    std::unique_ptr<Pusher> immediate;
-    if (scene == "immediate") {
-        immediate = std::make_unique<Pusher>(10, 1);
-        immediatePusher = immediate.get();
-        // Out of the registries: drawn only by the immediate-mode pass.
-        devices.clear();
-        freeParts.clear();
-    }
-    if (!clearOnly && !immediatePusher && count == 0 && scene.rfind("floor", 0) != 0) {
+    if (grid > 0) count = grid;
+    if (referenceOf > 0) count = referenceOf, reference = true;
+    const int cameraOf = floorOf > 0 ? floorOf : count;
+    if (floorOf > 0) count = 0;
+    if (count < 0) {
         std::fprintf(stderr, "unknown scene %s\n", scene.c_str());
         return 2;
     }
+    cameraDistance = static_cast<float>(20.0 * std::max(1.0, std::sqrt(double(cameraOf))));
+    placeOnGrid(count);
+    if (reference) {
+        buildReferenceLists();
+        devices.clear(); // drawn only by the hand-written lists
+        freeParts.clear();
+    }
+    updatePushers(0);
     // Warm up: the first frames compile Mesa's shaders for the states they meet.
-    // Big scenes need fewer: their first frame already meets every state.
-    const int warmUp = count >= 100 ? 1 : 5;
-    for (int i = 0; i < warmUp; ++i)
-        frameStep();
+    const int warmUp = count >= 100 ? 2 : 5;
+    runFrames(0, warmUp);
+    glFinish();
     const auto start = Clock::now();
-    runFrames(frames);
+    CALLGRIND_START_INSTRUMENTATION;
+    runFrames(warmUp, frames);
+    glFinish(); // the rasterizer threads finish the frames inside the counted span
+    CALLGRIND_STOP_INSTRUMENTATION;
     const double ms = msSince(start);
-    std::printf("%-14s %6d frames  %8.3f ms/frame  %4d parts\n", scene.c_str(), frames, ms / frames,
-                count * 5 + (immediatePusher ? 5 : 0));
+    std::printf("%-14s %6d frames  %8.3f ms/frame  %4d Pushers\n", scene.c_str(), frames,
+                ms / frames, count);
     shutdownStage();
     return 0;
 }

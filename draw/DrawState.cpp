@@ -1,9 +1,10 @@
 #include "draw/DrawState.h"
 
-#include "draw/Gl.h"
+#include "draw/ShapeRecorder.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 namespace kivo {
 
@@ -23,16 +24,38 @@ int gearTexture = 0;
 
 int takeListId() { return ++nextListId; }
 
-void bindTexture(int id) { glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(id)); }
+void bindTexture(int id) { recorder::bindTexture(id); }
 
 void setTextureScale(double scale) { textureScale = scale; }
 
 void setTextureTransform(double sx, double sy, double ty) {
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glTranslatef(0.0f, static_cast<float>(ty), 0.0f);
-    glScalef(static_cast<float>(sx * textureScale), static_cast<float>(sy * textureScale), 1.0f);
-    glMatrixMode(GL_MODELVIEW);
+    recorder::textureTransform(sx * textureScale, sy * textureScale, ty);
+}
+
+namespace {
+std::map<int, bool>& opacity() {
+    static std::map<int, bool> table;
+    return table;
+}
+std::map<int, int>& sameImages() {
+    static std::map<int, int> table;
+    return table;
+}
+} // namespace
+
+void noteTextureOpacity(int id, bool opaque) { opacity()[id] = opaque; }
+
+bool isOpaqueTexture(int id) {
+    if (id == -1) return true;
+    const auto found = opacity().find(id);
+    return found != opacity().end() && found->second;
+}
+
+void noteSameImage(int id, int sameAs) { sameImages()[id] = sameAs; }
+
+int sameImageTexture(int id) {
+    const auto found = sameImages().find(id);
+    return found == sameImages().end() ? id : found->second;
 }
 
 int repeatCount(double x) {

@@ -34,6 +34,13 @@ void setTextureScale(double scale);
 // Leaves the model-view matrix current.
 void setTextureTransform(double sx, double sy, double ty);
 
+// What the texture loader learnt about its texture objects: whether an image is wholly
+// opaque, and which object already holds the same image (same file, same filters).
+void noteTextureOpacity(int id, bool opaque);
+bool isOpaqueTexture(int id); // -1 (no image) is opaque; an id never noted is not
+void noteSameImage(int id, int sameAs);
+int sameImageTexture(int id); // the first object made from id's image; id itself if none
+
 // Nearest whole number of repeats (halves away from zero, taken in float), at least 1.
 int repeatCount(double x);
 // Whole number of tiles of width tileSize around a circle of the given radius, at least 1.

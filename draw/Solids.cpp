@@ -2,6 +2,7 @@
 
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
+#include "draw/ShapeRecorder.h"
 
 #include <cmath>
 
@@ -27,25 +28,26 @@ struct RimWalk {
     }
 };
 
-void vertex(double x, double y, double z) {
-    glVertex3f(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
-}
-void normal(double x, double y, double z) {
-    glNormal3f(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
-}
-void texCoord(double s, double t) { glTexCoord2f(static_cast<float>(s), static_cast<float>(t)); }
+using recorder::normal;
+using recorder::texCoord;
+using recorder::vertex;
+
+// The textured style draws a cone side or a sphere band as one strip whose triangles are
+// exactly those GL cuts from the facets' own polygons; the line style keeps one primitive per
+// facet, whose provoking vertex sets the flat colour and whose edges are the outlines.
+bool inStrips() { return !cartoonStyle && recordingChoices.strips; }
 
 // Fills a solid, then in the line style outlines it in black over a polygon offset so
 // the lines win against the surfaces they lie on.
 template <typename Fill, typename Outline> void solidFrame(Fill fill, Outline outline) {
-    glPushMatrix();
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    recorder::pushMatrix();
     if (cartoonStyle) {
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         glDisable(GL_TEXTURE_2D);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.0f, 1.0f);
     } else {
-        glEnable(GL_TEXTURE_2D);
+        recorder::fillTextured();
     }
     fill();
     if (cartoonStyle) {
@@ -61,50 +63,65 @@ template <typename Fill, typename Outline> void solidFrame(Fill fill, Outline ou
         outline();
         glPopAttrib();
     }
-    glPopMatrix();
+    recorder::popMatrix();
 }
 
 } // namespace
 
 void coneSide(double z, double topRadius) {
     const int n = segmentCount;
-    glPushMatrix();
-    glTranslatef(0.0f, 0.0f, static_cast<float>(z));
+    recorder::pushMatrix();
+    recorder::translate(0.0, 0.0, z);
     if (n > 0) {
         const double du = 1.0 / n;
         // Half the slope, not the full one: kept so lighting matches the recorded look.
         const double nz = (1.0 - topRadius) * 0.5;
-        const GLenum facet = cartoonStyle ? GL_QUADS : GL_POLYGON;
         RimWalk rim(n);
         double u = 0.0;
-        for (int i = 0; i < n; ++i) {
-            const double x = rim.x, y = rim.y;
-            rim.next();
-            const double x1 = rim.x, y1 = rim.y;
-            glBegin(facet);
-            texCoord(u, 0.0);
-            normal(x, y, nz);
-            vertex(x, y, 0.0);
-            texCoord(u + du, 0.0);
-            normal(x1, y1, nz);
-            vertex(x1, y1, 0.0);
-            texCoord(u + du, 1.0);
-            normal(x1, y1, nz);
-            vertex(topRadius * x1, topRadius * y1, 1.0);
-            texCoord(u, 1.0);
-            normal(x, y, nz);
-            vertex(topRadius * x, topRadius * y, 1.0);
-            glEnd();
-            u += du;
+        if (inStrips()) {
+            // Top before bottom at each rim point: every facet is cut along the diagonal from
+            // its bottom-left to its top-right corner, as its polygon would be.
+            recorder::begin(GL_TRIANGLE_STRIP);
+            for (int i = 0; i <= n; ++i, rim.next(), u += du) {
+                texCoord(u, 1.0);
+                normal(rim.x, rim.y, nz);
+                vertex(topRadius * rim.x, topRadius * rim.y, 1.0);
+                texCoord(u, 0.0);
+                normal(rim.x, rim.y, nz);
+                vertex(rim.x, rim.y, 0.0);
+            }
+            recorder::end();
+        } else {
+            const GLenum facet = cartoonStyle ? GL_QUADS : GL_POLYGON;
+            for (int i = 0; i < n; ++i) {
+                const double x = rim.x, y = rim.y;
+                rim.next();
+                const double x1 = rim.x, y1 = rim.y;
+                recorder::begin(facet);
+                texCoord(u, 0.0);
+                normal(x, y, nz);
+                vertex(x, y, 0.0);
+                texCoord(u + du, 0.0);
+                normal(x1, y1, nz);
+                vertex(x1, y1, 0.0);
+                texCoord(u + du, 1.0);
+                normal(x1, y1, nz);
+                vertex(topRadius * x1, topRadius * y1, 1.0);
+                texCoord(u, 1.0);
+                normal(x, y, nz);
+                vertex(topRadius * x, topRadius * y, 1.0);
+                recorder::end();
+                u += du;
+            }
         }
     }
-    glPopMatrix();
+    recorder::popMatrix();
 }
 
 void disk(double z, double normalZ) {
-    glPushMatrix();
-    glTranslatef(0.0f, 0.0f, static_cast<float>(z));
-    glBegin(GL_TRIANGLE_FAN);
+    recorder::pushMatrix();
+    recorder::translate(0.0, 0.0, z);
+    recorder::begin(GL_TRIANGLE_FAN);
     texCoord(0.5, 0.5);
     normal(0.0, 0.0, normalZ);
     vertex(0.0, 0.0, 0.0);
@@ -113,8 +130,8 @@ void disk(double z, double normalZ) {
         texCoord(0.5 + 0.5 * rim.x, 0.5 + 0.5 * rim.y);
         vertex(rim.x, rim.y, 0.0);
     }
-    glEnd();
-    glPopMatrix();
+    recorder::end();
+    recorder::popMatrix();
 }
 
 namespace {
@@ -122,17 +139,16 @@ namespace {
 // texture (0,0), (0,1), (1,1), (1,0) on the four corners in order.
 void unitFace(const double offset[3], const double normalVec[3], const double corners[4][3]) {
     static const double tex[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    glPushMatrix();
-    glTranslatef(static_cast<float>(offset[0]), static_cast<float>(offset[1]),
-                 static_cast<float>(offset[2]));
-    glBegin(GL_QUADS);
+    recorder::pushMatrix();
+    recorder::translate(offset[0], offset[1], offset[2]);
+    recorder::begin(GL_QUADS);
     normal(normalVec[0], normalVec[1], normalVec[2]);
     for (int i = 0; i < 4; ++i) {
         texCoord(tex[i][0], tex[i][1]);
         vertex(corners[i][0], corners[i][1], corners[i][2]);
     }
-    glEnd();
-    glPopMatrix();
+    recorder::end();
+    recorder::popMatrix();
 }
 } // namespace
 
@@ -155,14 +171,14 @@ void faceYZ(double x, double normalX) {
 }
 
 void circleOutline(double z) {
-    glPushMatrix();
-    glTranslatef(0.0f, 0.0f, static_cast<float>(z));
-    glBegin(GL_LINE_LOOP);
+    recorder::pushMatrix();
+    recorder::translate(0.0, 0.0, z);
+    recorder::begin(GL_LINE_LOOP);
     RimWalk rim(segmentCount);
     for (int i = 0; i <= segmentCount; ++i, rim.next())
         vertex(rim.x, rim.y, 0.0);
-    glEnd();
-    glPopMatrix();
+    recorder::end();
+    recorder::popMatrix();
 }
 
 SpherePoint spherePoint(float azimuth, float elevation) {
@@ -186,14 +202,25 @@ void sphereBands(bool hemisphere) {
     for (int i = 1; i <= n / 2; ++i) {
         const double lower = top - dEl;
         double a = 0.0;
-        for (int j = 0; j < n; ++j) {
-            glBegin(GL_POLYGON);
-            corner(a, top, j, i - 1);
-            corner(a + dAz, top, j + 1, i - 1);
-            corner(a + dAz, lower, j + 1, i);
-            corner(a, lower, j, i);
-            glEnd();
-            a += dAz;
+        if (inStrips()) {
+            // Lower before upper at each azimuth: each facet is cut from its upper-left to its
+            // lower-right corner, as its polygon would be.
+            recorder::begin(GL_TRIANGLE_STRIP);
+            for (int j = 0; j <= n; ++j, a += dAz) {
+                corner(a, lower, j, i);
+                corner(a, top, j, i - 1);
+            }
+            recorder::end();
+        } else {
+            for (int j = 0; j < n; ++j) {
+                recorder::begin(GL_POLYGON);
+                corner(a, top, j, i - 1);
+                corner(a + dAz, top, j + 1, i - 1);
+                corner(a + dAz, lower, j + 1, i);
+                corner(a, lower, j, i);
+                recorder::end();
+                a += dAz;
+            }
         }
         top = lower;
     }
@@ -203,22 +230,21 @@ void drawCylinder(double z, double shift, double radius, double length, double t
                   bool topCap, bool bottomCap) {
     solidFrame(
         [&] {
-            glTranslatef(0.0f, 0.0f, static_cast<float>(z));
-            glScalef(static_cast<float>(radius), static_cast<float>(radius),
-                     static_cast<float>(length));
-            glTranslatef(0.0f, 0.0f, static_cast<float>(shift));
+            recorder::translate(0.0, 0.0, z);
+            recorder::scale(radius, radius, length);
+            recorder::translate(0.0, 0.0, shift);
             coneSide(0.0, topRatio);
             if (bottomCap || topCap) {
-                bindTexture(roundTexture);
+                bindTexture(recorder::textureFor(roundTexture));
                 textureScale = 1.0;
                 setTextureTransform(1.0, 1.0, 0.0);
             }
             if (bottomCap) disk(0.0, -1.0);
             if (topCap) {
-                glPushMatrix();
-                glScalef(static_cast<float>(topRatio), static_cast<float>(topRatio), 1.0f);
+                recorder::pushMatrix();
+                recorder::scale(topRatio, topRatio, 1.0);
                 disk(1.0, 1.0);
-                glPopMatrix();
+                recorder::popMatrix();
             }
         },
         // The caps' rims are the side's rims, so outlining the side outlines them too.
@@ -229,8 +255,8 @@ void drawSphere(double z, double radius, bool flatDome) {
     solidFrame(
         [&] {
             const double h = flatDome ? radius * 0.125 + 0.05 : radius;
-            glTranslatef(0.0f, 0.0f, static_cast<float>(z));
-            glScalef(static_cast<float>(radius), static_cast<float>(radius), static_cast<float>(h));
+            recorder::translate(0.0, 0.0, z);
+            recorder::scale(radius, radius, h);
             sphereBands(flatDome);
         },
         [&] { sphereBands(flatDome); });
@@ -239,9 +265,8 @@ void drawSphere(double z, double radius, bool flatDome) {
 void drawBox(double length, double width, double height) {
     solidFrame(
         [&] {
-            glScalef(static_cast<float>(length), static_cast<float>(width),
-                     static_cast<float>(height));
-            glTranslatef(0.0f, -0.5f, -0.5f);
+            recorder::scale(length, width, height);
+            recorder::translate(0.0, -0.5, -0.5);
             // One repeat covers width + height, so the texture goes twice around the
             // cross-section and stays close to square along the length.
             const double p = static_cast<float>(width + height);

@@ -2,6 +2,7 @@
 
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
+#include "draw/ShapeRecorder.h"
 #include "draw/Solids.h"
 #include "mechanism/PartShape.h"
 
@@ -26,7 +27,7 @@ Beam::Beam(float length, float width, float thickness, float hubDiameter, float 
       hubDiameter(atLeast(hubDiameter, static_cast<double>(width) + plateThickness + 0.1)),
       hubHeight(atLeast(hubHeight, static_cast<double>(thickness) + plateThickness + 0.1)),
       plateThickness(plateThickness) {
-    listId = recordList([this] { drawShape(); });
+    recordShape(*this, [this] { drawShape(); });
 }
 
 Vec4 Beam::pointAt(double t) {
@@ -35,9 +36,9 @@ Vec4 Beam::pointAt(double t) {
 }
 
 void Beam::drawHub() {
-    glColor3f(0.8f, 0.7f, 0.6f);
+    recorder::colour(0.8f, 0.7f, 0.6f, 1.0f);
     drawCylinder(0, -0.5, hubDiameter * 0.5, hubHeight, 1, true, true);
-    glColor3f(1.0f, 1.0f, 1.0f);
+    recorder::colour(1.0f, 1.0f, 1.0f, 1.0f);
     if (plateThickness > 0) {
         const double r = (2.0 * width + hubDiameter) / 6.0;
         const double quarter = plateThickness * 0.25;
@@ -61,7 +62,7 @@ void Beam::drawShape() {
     drawBox(length, width, thickness);
     // The second hub is drawn about its own centre; the side keeps the body texture
     // still bound from the bar.
-    glTranslatef(length, 0.0f, 0.0f);
+    recorder::translate(length, 0.0, 0.0);
     setTextureTransform(4, 1.0 / hubDiameter, 0);
     drawHub();
 }

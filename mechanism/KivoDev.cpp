@@ -2,7 +2,9 @@
 
 #include "draw/Gl.h"
 #include "draw/Report.h"
+#include "draw/ShapeRecorder.h"
 
+#include <algorithm>
 #include <string>
 
 namespace kivo {
@@ -74,9 +76,58 @@ void inDeviceFrame(KivoDev& device, EachPart eachPart, EachCarried eachCarried) 
 }
 } // namespace
 
+namespace {
+// The row vector `plane` times the column-major matrix m: a plane taken into m's frame.
+void planeThrough(double plane[4], const double m[16]) {
+    double out[4];
+    for (int c = 0; c < 4; ++c)
+        out[c] = plane[0] * m[4 * c] + plane[1] * m[4 * c + 1] + plane[2] * m[4 * c + 2] +
+                 plane[3] * m[4 * c + 3];
+    std::copy(out, out + 4, plane);
+}
+
+void planeThroughLift(double plane[4], double lift) { plane[3] += plane[2] * lift; }
+
+// True when clip plane 0 is on and every visible part of the device lies on its kept side
+// (within a millionth of a unit), so clipping would cut nothing from this device.
+// A device that carries others keeps the plane on: each carried device makes its own
+// choice inside this frame, and could not clip once the plane were off.
+bool clipCutsNothing(KivoDev& device) {
+    if (!recordingChoices.clipOnlyAcrossFloor || !glIsEnabled(GL_CLIP_PLANE0) ||
+        !device.carried.empty())
+        return false;
+    double inDevice[4], view[16];
+    glGetClipPlane(GL_CLIP_PLANE0, inDevice); // in eye coordinates
+    glGetDoublev(GL_MODELVIEW_MATRIX, view);
+    device.recompute();
+    planeThrough(inDevice, view);
+    planeThrough(inDevice, device.pose.m);
+    planeThroughLift(inDevice, device.lift);
+    for (Kivolet* part : device.parts) {
+        if (!part->visible) continue;
+        const ShapeBounds& box = part->shapeBounds;
+        if (!box.known) return false;
+        part->recompute();
+        double plane[4] = {inDevice[0], inDevice[1], inDevice[2], inDevice[3]};
+        planeThrough(plane, part->pose.m);
+        planeThroughLift(plane, part->lift);
+        double lowest = plane[3];
+        for (int i = 0; i < 3; ++i)
+            lowest += plane[i] * (plane[i] > 0 ? box.low[i] : box.high[i]);
+        if (lowest < -1e-6) return false;
+    }
+    return true;
+}
+} // namespace
+
 void KivoDev::draw() {
+    // Clipping costs every vertex; a device wholly above the floor (or, mirrored, below it)
+    // has nothing to cut.
+    const bool unclipped = clipCutsNothing(*this);
+    if (unclipped) glDisable(GL_CLIP_PLANE0);
     inDeviceFrame(
         *this, [](Kivolet& part) { part.draw(); }, [](KivoDev& device) { device.draw(); });
+    if (unclipped) glEnable(GL_CLIP_PLANE0);
 }
 
 void KivoDev::drawPartsAfterGround() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "draw/ShapeRecorder.h"
 #include "mechanism/Pose.h"
 
 #include <cstdint>
@@ -30,6 +31,7 @@ class Kivolet {
     bool visible = true;      // when false, draw does nothing
     bool dirty = false;       // the rotation must be rebuilt from the angles before use
     KivoDev* owner = nullptr; // the device that adopted this part, if any
+    ShapeBounds shapeBounds;  // where the list's vertices lie in the part's frame, if known
 
     Kivolet();
     // Parts are registered by address, so they are neither copied nor moved.

@@ -3,24 +3,50 @@
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
 #include "draw/Report.h"
+#include "draw/ShapeRecorder.h"
+#include "mechanism/Kivolet.h"
 
 namespace kivo {
 
-int recordList(const std::function<void()>& draw) {
-    // Without a GL context the list stays empty and the part is never drawn: building
-    // parts (or a device) before setupStage. Said once, not per part; after a set-up that
-    // found no window, that has been said already.
+namespace {
+// Without a GL context a list stays empty and its part is never drawn: parts (or a device)
+// built before setupStage. Said once, not per part; after a set-up that found no window,
+// that has been said already.
+void checkContextForRecording() {
     static bool reported = false;
     if (!reported && !stageSetUpCalled && glGetString(GL_VERSION) == nullptr) {
         reported = true;
         reportProblem("a part was built before setupStage (no GL context): it will not be "
                       "drawn; build parts and devices after setupStage");
     }
+}
+} // namespace
+
+int recordList(const std::function<void()>& draw) {
+    checkContextForRecording();
     const int id = takeListId();
     glNewList(static_cast<GLuint>(id), GL_COMPILE);
     draw();
     glEndList();
     return id;
+}
+
+unsigned shapeListMode = GL_COMPILE;
+
+void recordShape(Kivolet& part, const std::function<void()>& draw) {
+    checkContextForRecording();
+    part.listId = takeListId();
+    glNewList(static_cast<GLuint>(part.listId), shapeListMode);
+    // The parts' colours are opaque; with opaque images too nothing of theirs needs blending,
+    // which the stage keeps on for whatever else is drawn.
+    const bool opaque = texturedStyle && recordingChoices.opaqueWithoutBlend &&
+                        isOpaqueTexture(bodyTexture) && isOpaqueTexture(roundTexture);
+    if (opaque) glDisable(GL_BLEND);
+    recorder::beginShape(texturedStyle && recordingChoices.bakedTransforms);
+    draw();
+    part.shapeBounds = recorder::endShape();
+    if (opaque) glEnable(GL_BLEND);
+    glEndList();
 }
 
 void useSegments(int textured, int lineStyle) {

@@ -4,8 +4,19 @@
 
 namespace kivo {
 
+class Kivolet;
+
 // Records `draw` into a new display list with a fresh id and returns the id.
 int recordList(const std::function<void()>& draw);
+
+// Records this library's own part shape into a new list: sets the part's listId and the
+// bounds of what the list draws. The shape's commands go through the recorder, so the
+// choices of RecordingChoices apply to it.
+void recordShape(Kivolet& part, const std::function<void()>& draw);
+// The mode recordShape opens its lists in: GL_COMPILE. Tests that read a shape through GL's
+// feedback mode may ask for GL_COMPILE_AND_EXECUTE, since Mesa 22's feedback path cannot
+// replay a list whose strips and fans it merged into one draw.
+extern unsigned shapeListMode;
 
 // Sets segmentCount for the current style: one count for the textured style, another for
 // the line style.

@@ -2,6 +2,7 @@
 
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
+#include "draw/ShapeRecorder.h"
 #include "draw/Solids.h"
 #include "mechanism/PartShape.h"
 
@@ -13,7 +14,7 @@ constexpr double pi = 3.141592653589793;
 
 Pillar::Pillar(float height, float diameter, float baseHeight, float baseDiameter)
     : height(height), diameter(diameter), baseHeight(baseHeight), baseDiameter(baseDiameter) {
-    listId = recordList([this] { drawShape(); });
+    recordShape(*this, [this] { drawShape(); });
 }
 
 Vec4 Pillar::pointAt(double t) {

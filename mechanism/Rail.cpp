@@ -2,6 +2,7 @@
 
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
+#include "draw/ShapeRecorder.h"
 #include "draw/Solids.h"
 #include "mechanism/PartShape.h"
 
@@ -10,7 +11,7 @@ namespace kivo {
 Rail::Rail(float length, float diameter, float startBallDiameter, float endBallDiameter)
     : length(length), diameter(diameter), startBallDiameter(startBallDiameter),
       endBallDiameter(endBallDiameter) {
-    listId = recordList([this] { drawShape(); });
+    recordShape(*this, [this] { drawShape(); });
 }
 
 Vec4 Rail::pointAt(double t) {
@@ -20,7 +21,7 @@ Vec4 Rail::pointAt(double t) {
 
 void Rail::drawShape() {
     useSegments(24, 8);
-    glColor3f(0.8f, 0.7f, 0.6f);
+    recorder::colour(0.8f, 0.7f, 0.6f, 1.0f);
     bindTexture(bodyTexture);
     setTextureScale(1);
     // Once around the rod, repeating about every 3 units along it.
@@ -35,7 +36,7 @@ void Rail::drawShape() {
     if (startBallDiameter >= diameter) drawSphere(0, startBallDiameter * 0.5, false);
     setTextureTransform(aroundScale, poleScale, 0);
     if (endBallDiameter >= diameter) drawSphere(length, endBallDiameter * 0.5, false);
-    glColor3f(1.0f, 1.0f, 1.0f);
+    recorder::colour(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 } // namespace kivo

@@ -2,6 +2,7 @@
 
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
+#include "draw/ShapeRecorder.h"
 #include "draw/Solids.h"
 #include "mechanism/PartShape.h"
 
@@ -15,7 +16,7 @@ Tube::Tube(float length, float diameter, float backConeLength, float coneEndDiam
            float frontConeLength)
     : length(length), diameter(diameter), backConeLength(backConeLength),
       coneEndDiameter(coneEndDiameter), frontConeLength(frontConeLength) {
-    listId = recordList([this] { drawShape(); });
+    recordShape(*this, [this] { drawShape(); });
 }
 
 Vec4 Tube::pointAt(double t) {
@@ -39,7 +40,7 @@ void Tube::drawShape() {
     setTextureTransform(1, f, 0);
     drawCylinder(0, -0.5, radius, length, 1, false, false);
     // The back cone is the front one mirrored through z = 0; draw restores the matrix.
-    glScalef(1.0f, 1.0f, -1.0f);
+    recorder::scale(1.0, 1.0, -1.0);
     setTextureTransform(1, e, 0);
     drawCylinder(length * 0.5, 0, radius, backConeLength, coneRatio, false, false);
 }

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Runs the benchmarks and writes their figures to docs/performance/: wall-clock
-# milliseconds per frame (median of three runs) and instructions per frame (callgrind,
-# counting only the frame loop), for each program's frame, its floor limit, a row of
-# Pushers, immediate mode, start-up, and the pose maths per call. Takes about 20 minutes.
-# Usage: bench.sh [--quick]   (--quick: fewer frames, no 1000-Pusher row)
+# Runs the benchmarks and writes their figures to docs/performance/:
+#   instructions.dat  instructions per frame over every thread (callgrind, instrumentation
+#                     switched on around the measured frames only), and the main thread's share;
+#   wall.dat          wall-clock ms per frame, each scene paired run by run with its yardstick
+#                     (the same scene in hand-written lists, or the recording as first landed)
+#                     and the median of the paired ratios;
+#   startup.txt, startup-instructions.txt, pose.txt and the plot scaling.png.
+# The scenes: the floor alone, style_scratch's frame, N Pushers on a grid for N = 10, 100,
+# 1000 with the floor alone at each grid's camera, the hand-written reference of each, and each
+# recording choice alone. Takes a few hours, most of it the 1000-Pusher frames under callgrind.
+# Usage: bench.sh [--quick]   (--quick: no 1000-Pusher rows, fewer wall-clock pairs)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -18,42 +24,82 @@ mkdir -p "$out"
 cd "$root/build"
 xrun() { xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; }
 
-# Median wall-clock ms per frame over three runs.
-wall() {
-    local scene=$1 frames=$2
-    for _ in 1 2 3; do xrun ./frame_bench "$scene" "$frames" | awk '{print $4}'; done | sort -g | sed -n 2p
-}
-
-# Instructions per frame in the frame loop, and the share spent in our own code (the
-# library is linked statically into frame_bench) rather than Mesa, GLFW, X or libc.
+# "total main" instructions per frame: every thread's file summed, and thread 1's alone.
 instructions() {
-    local scene=$1 frames=$2 file=/tmp/kivo-callgrind.$1
-    xrun valgrind --tool=callgrind --toggle-collect=runFrames --callgrind-out-file="$file" \
-        ./frame_bench "$scene" "$frames" >/dev/null 2>&1
-    callgrind_annotate --threshold=100 "$file" 2>/dev/null | awk -v frames="$frames" '
-        /PROGRAM TOTALS/ { gsub(",", "", $1); total = $1 }
-        /\[.*frame_bench\]$/ { gsub(",", "", $1); own += $1 }
-        END { printf "%d %.3f\n", total / frames, 100 * own / total }'
+    local scene=$1 frames=$2 choices=$3 dir
+    dir=$(mktemp -d)
+    xrun valgrind --tool=callgrind --instr-atstart=no --separate-threads=yes \
+        --callgrind-out-file="$dir/cg" ./frame_bench "$scene" "$frames" "$choices" >/dev/null 2>&1
+    local total=0 main=0 n
+    for f in "$dir"/cg-*; do
+        n=$(awk '/^totals:/ {print $2}' "$f")
+        total=$((total + ${n:-0}))
+        [[ "$f" == *-01 ]] && main=${n:-0}
+    done
+    rm -rf "$dir"
+    echo "$((total / frames)) $((main / frames))"
 }
 
-small=200; cg=10
-((quick)) && { small=60; cg=4; }
+# Median over `pairs` runs of A's ms per frame, B's, and A/B measured back to back.
+# SCENE:CHOICES -> CHOICES ("all" when none are given).
+choice() { [[ "$1" == *:* ]] && echo "${1#*:}" || echo all; }
+# Medians of the columns A, B and of the ratio A/B, one pair per line.
+median3() {
+    local f m
+    f=$(mktemp)
+    awk '{printf "%s %s %.4f\n", $1, $2, $1 / $2}' >"$f"
+    m=$((($(wc -l <"$f") + 1) / 2))
+    for col in 1 2 3; do cut -d" " -f$col "$f" | sort -g | sed -n "${m}p"; done | paste -sd" "
+    rm -f "$f"
+}
+paired() {
+    local a=$1 b=$2 frames=$3 pairs=$4
+    for _ in $(seq "$pairs"); do
+        local ta tb
+        ta=$(xrun ./frame_bench "${a%%:*}" "$frames" "$(choice "$a")" | awk '{print $4}')
+        tb=$(xrun ./frame_bench "${b%%:*}" "$frames" "$(choice "$b")" | awk '{print $4}')
+        echo "$ta $tb"
+    done | median3
+}
+
+choices="none strips floor blend shared baked clip all"
+sizes="10 100"
+((quick)) || sizes="10 100 1000"
+frames() { case $1 in *-1000) echo 1 ;; *-100) echo 1 ;; *) echo 2 ;; esac; }
 {
-    echo "# scene wall_ms_per_frame instructions_per_frame own_code_percent parts"
-    for scene in clear floor-line floor-marble floor-tiles cartoon scratch immediate \
-        pushers-1 pushers-10 pushers-100 $( ((quick)) || echo pushers-1000); do
-        n=${scene#pushers-}
-        [[ "$scene" == pushers-* ]] || n=$([[ $scene == cartoon || $scene == scratch || $scene == immediate ]] && echo 1 || echo 0)
-        frames=$small; cgframes=$cg
-        ((n >= 100)) && { frames=20; cgframes=2; }
-        ((n >= 1000)) && { frames=5; cgframes=1; }
-        echo "  $scene" >&2
-        instr=- own=-
-        # A thousand Pushers take too long under callgrind; they get wall-clock figures only.
-        ((n < 1000)) && read -r instr own < <(instructions "$scene" "$cgframes")
-        echo "$scene $(wall "$scene" "$frames") $instr $own $((n * 5))"
+    echo "# scene choices instructions_per_frame main_thread_per_frame"
+    for scene in clear floor floor-line floor-tiles cartoon; do
+        echo "$scene all $(instructions "$scene" 2 all)"
     done
-} > "$out/frames.dat"
+    echo "floor none $(instructions floor 2 none)"
+    for c in $choices; do echo "scratch $c $(instructions scratch 2 "$c")"; done
+    echo "reference-1 all $(instructions reference-1 2 all)"
+    for n in $sizes; do
+        f=$(frames "grid-$n")
+        echo "floor-$n none $(instructions "floor-$n" "$f" none)"
+        echo "floor-$n all $(instructions "floor-$n" "$f" all)"
+        echo "reference-$n all $(instructions "reference-$n" "$f" all)"
+        list=$choices
+        ((n == 1000)) && list="none all"
+        for c in $list; do echo "grid-$n $c $(instructions "grid-$n" "$f" "$c")"; done
+    done
+} > "$out/instructions.dat"
+
+pairs=9
+((quick)) && pairs=5
+{
+    echo "# A B ms_per_frame_A ms_per_frame_B median_ratio_A_over_B"
+    for n in 1 10 100 $( ((quick)) || echo 1000); do
+        f=200
+        ((n >= 100)) && f=20
+        ((n >= 1000)) && f=4
+        scene=grid-$n
+        ((n == 1)) && scene=scratch
+        echo "$scene:all reference-$n $(paired "$scene:all" "reference-$n" "$f" "$pairs")"
+        echo "$scene:all $scene:none $(paired "$scene:all" "$scene:none" "$f" "$pairs")"
+    done
+    echo "scratch:all floor $(paired scratch:all floor 200 "$pairs")"
+} > "$out/wall.dat"
 
 for _ in 1 2 3 4 5; do xrun ./frame_bench startup 0; done > "$out/startup.txt"
 # The same start-up in instructions, split by where they go (inclusive counts).
@@ -63,30 +109,34 @@ callgrind_annotate --inclusive=yes --threshold=100 /tmp/kivo-callgrind.startup 2
     awk '/PROGRAM TOTALS/ { gsub(",", "", $1); printf "%-44s %12d\n", "whole process", $1 }
          / \?\?\?:glfwInit \[/ { gsub(",", "", $1); printf "%-44s %12d\n", "glfwInit (window system)", $1 }
          / \?\?\?:glfwCreateWindow \[/ { gsub(",", "", $1); printf "%-44s %12d\n", "glfwCreateWindow (window and GL context)", $1 }
-         /Ground.cpp:Ground::Ground\(int\) \[/ { gsub(",", "", $1); printf "%-44s %12d\n", "Ground (floor image and lists)", $1 }
-         /Textures.cpp:loadMaterialSet\(int\) \[/ { gsub(",", "", $1); printf "%-44s %12d\n", "loadMaterialSet (four images)", $1 }
-         /Pusher.cpp:Pusher::Pusher\(float, float\) \[/ { gsub(",", "", $1); printf "%-44s %12d\n", "Pusher (part lists)", $1 }
-         /Stage.cpp:frameStep\(\) \[/ { gsub(",", "", $1); printf "%-44s %12d\n", "first frameStep (incl. shader compiles)", $1 }' \
+         /Ground.cpp:kivo::Ground::Ground\(int\) \[/ { gsub(",", "", $1); printf "%-44s %12d\n", "Ground (floor image and lists)", $1 }
+         /Textures.cpp:kivo::loadMaterialSet\(int\) \[/ { gsub(",", "", $1); printf "%-44s %12d\n", "loadMaterialSet (four images)", $1 }
+         /Pusher.cpp:kivo::Pusher::Pusher\(float, float\) \[/ { gsub(",", "", $1); printf "%-44s %12d\n", "Pusher (part lists)", $1 }
+         /Stage.cpp:kivo::frameStep\(\) \[/ { gsub(",", "", $1); printf "%-44s %12d\n", "first frameStep (incl. shader compiles)", $1 }' \
     > "$out/startup-instructions.txt"
 ./bench/pose_bench --benchmark_min_time=0.2 > "$out/pose.txt" 2>/dev/null
 
-# Frame cost against the number of parts.
-grep '^pushers-' "$out/frames.dat" > /tmp/kivo-scaling.dat
+# Cost per added Pusher: (grid-N - floor-N) / N, floor-N recorded the same way as grid-N (the
+# reference scene draws the floor as recorded with every choice on).
+awk '
+    $1 ~ /^floor-[0-9]+$/ { split($1, p, "-"); fl[p[2] " " $2] = $3 }
+    $1 ~ /^grid-/ && ($2 == "all" || $2 == "none") { split($1, p, "-"); g[p[2] " " $2] = $3 }
+    $1 ~ /^reference-[0-9]+$/ { split($1, p, "-"); r[p[2]] = $3 }
+    END { for (k in g) { split(k, q, " "); n = q[1];
+            if (q[2] == "all") printf "%d %.3f %.3f %.3f\n", n, (g[k] - fl[n " all"]) / n / 1e6,
+                (g[n " none"] - fl[n " none"]) / n / 1e6, (r[n] - fl[n " all"]) / n / 1e6 } }' \
+    "$out/instructions.dat" | sort -n > /tmp/kivo-scaling.dat
 gnuplot <<PLOT
 set terminal pngcairo size 800,500
 set output "$out/scaling.png"
-set title "Frame cost against number of parts (textured Pushers on the marble mirror floor)"
-set xlabel "parts"
-set ylabel "instructions per frame (millions)"
-set y2label "wall-clock ms per frame"
+set title "Instructions per added Pusher, every thread (callgrind)"
+set xlabel "Pushers on the grid"
+set ylabel "million instructions per added Pusher"
 set logscale x
-set logscale y
-set logscale y2
-set ytics nomirror
-set y2tics
-set key left top
+set key right top
 set grid
-plot "/tmp/kivo-scaling.dat" using 5:(strcol(3) eq "-" ? NaN : \$3/1e6) with linespoints title "instructions (callgrind)", \
-     "" using 5:2 axes x1y2 with linespoints title "wall-clock ms (median of 3)"
+plot "/tmp/kivo-scaling.dat" using 1:3 with linespoints title "as first recorded", \
+     "" using 1:2 with linespoints title "recorded now", \
+     "" using 1:4 with linespoints title "hand-written lists"
 PLOT
 echo "figures in $out"

@@ -2,6 +2,7 @@
 
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
+#include "draw/ShapeRecorder.h"
 #include "stage/Textures.h"
 
 namespace kivo {
@@ -57,6 +58,11 @@ Ground::Ground(int kind) {
     glEndList();
 
     glNewList(static_cast<GLuint>(listId), GL_COMPILE);
+    // An opaque floor (alpha 1, opaque image) needs no blending; the stage keeps it on for
+    // whatever is drawn after.
+    const bool opaque = texturedStyle && !mirrorFloor && isOpaqueTexture(texture) &&
+                        recordingChoices.opaqueWithoutBlend;
+    if (opaque) glDisable(GL_BLEND);
     if (cartoonStyle) {
         glDisable(GL_TEXTURE_2D);
     } else {
@@ -78,16 +84,33 @@ Ground::Ground(int kind) {
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(2.0f, 1.0f);
     }
-    for (int i = -10; i < 10; ++i) {
-        for (int j = -10; j < 10; ++j) {
-            glPushMatrix();
-            glTranslatef(static_cast<float>(i), static_cast<float>(j), 0.0f);
-            glCallList(static_cast<GLuint>(tileList));
-            glPopMatrix();
+    if (recordingChoices.oneFloorPrimitive) {
+        // The tiles' own corners and texture coordinates, each tile moved to its place, in
+        // one primitive instead of 400 calls of the tile list.
+        glBegin(GL_QUADS);
+        for (int i = -10; i < 10; ++i) {
+            for (int j = -10; j < 10; ++j) {
+                const float x = static_cast<float>(i), y = static_cast<float>(j);
+                glTexCoord2f(0, 0), glVertex2f(x, y);
+                glTexCoord2f(0, r), glVertex2f(x, y + 1);
+                glTexCoord2f(r, r), glVertex2f(x + 1, y + 1);
+                glTexCoord2f(r, 0), glVertex2f(x + 1, y);
+            }
+        }
+        glEnd();
+    } else {
+        for (int i = -10; i < 10; ++i) {
+            for (int j = -10; j < 10; ++j) {
+                glPushMatrix();
+                glTranslatef(static_cast<float>(i), static_cast<float>(j), 0.0f);
+                glCallList(static_cast<GLuint>(tileList));
+                glPopMatrix();
+            }
         }
     }
     glPopMatrix();
     glDisable(GL_FOG);
+    if (opaque) glEnable(GL_BLEND);
     glEndList();
 }
 

@@ -177,6 +177,18 @@ Refusal decodeAndUpload(const unsigned char* bytes, std::size_t size) {
     if (failed != 0)
         return std::string("mipmaps could not be built (") +
                reinterpret_cast<const char*>(gluErrorString(static_cast<GLenum>(failed))) + ")";
+    // Remembered so that what is drawn with an opaque image need not be blended.
+    bool opaque = true;
+    if (channels == 2 || channels == 4) {
+        const std::size_t count =
+            static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        const stbi_uc* alpha = pixels.get() + channels - 1;
+        for (std::size_t i = 0; i < count && opaque; ++i)
+            opaque = alpha[i * static_cast<std::size_t>(channels)] == 255;
+    }
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    noteTextureOpacity(bound, opaque);
     return {};
 }
 
@@ -314,6 +326,11 @@ void loadMaterialSet(int materialSet) {
     roundTexture = loadTexture(set.round.file, set.round.mipmapFilter);
     subgearTexture = loadTexture(set.subgear.file, set.subgear.mipmapFilter);
     gearTexture = loadTexture(set.gear.file, set.gear.mipmapFilter);
+    // Scratch and Paper load their body image twice: both objects stay, and what this
+    // library records may bind the first for either.
+    const bool sameImage = std::string(set.round.file) == set.body.file &&
+                           set.round.mipmapFilter == set.body.mipmapFilter;
+    if (sameImage && bodyTexture > 0 && roundTexture > 0) noteSameImage(roundTexture, bodyTexture);
 }
 
 } // namespace kivo

@@ -112,7 +112,7 @@ TEST_P(SolidsInStyle, CappedCylinderHasSideFacetsTwoCapFansAndOutlinesOnlyTheSid
 TEST_P(SolidsInStyle, SphereOutlinesEveryBandFacetAndBoxOnlyItsTopAndBottom) {
     startDrawing(8);
     const Prims sphere = captureList([] { drawSphere(0, 1, false); });
-    EXPECT_EQ(countKind(sphere, FeedbackPrimitive::Polygon), 4u * 8 * 2); // 4 bands of 8 facets
+    EXPECT_EQ(drawnTriangles(sphere).size(), 4u * 8 * 2); // 4 bands of 8 facets
     EXPECT_EQ(countKind(sphere, FeedbackPrimitive::Line), textured() ? 0u : 4u * 8 * 4);
 
     const Prims box = captureList([] { drawBox(10, 1, 2); });
@@ -344,7 +344,7 @@ TEST(Solids, SpheresAndDomesSpanTheirBands) {
         startDrawing(c.segments);
         const Prims prims = captureList([&] { drawSphere(c.z, c.radius, c.dome); });
         const int bands = c.segments / 2;
-        EXPECT_EQ(prims.size(), 2u * bands * c.segments);
+        EXPECT_EQ(drawnTriangles(prims).size(), 2u * bands * c.segments);
         const Extent e = extentOf(prims);
         EXPECT_NEAR(e.minZ, c.minZ, eps);
         EXPECT_NEAR(e.maxZ, c.maxZ, eps);

@@ -218,7 +218,7 @@ TEST(Parts, RailEndsCarryABallOrElseACap) {
         EXPECT_EQ(fanCount(prims, 0, 0, 10, 0.25), c.endCap ? n : 0u);
         const std::size_t balls = (c.startCap ? 0 : 1) + (c.endCap ? 0 : 1);
         const std::size_t caps = 2 - balls;
-        EXPECT_EQ(prims.size(), 2 * n + caps * n + balls * 2 * n * (n / 2));
+        EXPECT_EQ(drawnTriangles(prims).size(), 2 * n + caps * n + balls * 2 * n * (n / 2));
 
         for (const auto& p : prims)
             for (const auto& v : p.vertices)
@@ -256,7 +256,7 @@ TEST(Parts, TubeConesReachBeyondTheMiddleAndStayOpen) {
         EXPECT_EQ(ringPoints(prims, 0, 0, half, r), n);
         EXPECT_EQ(ringPoints(prims, 0, 0, -half, r), n);
         EXPECT_EQ(onAxis(prims), 0u) << "an end is capped";
-        EXPECT_EQ(prims.size(), 3 * 2 * n);
+        EXPECT_EQ(drawnTriangles(prims).size(), 3 * 2 * n);
     }
 }
 

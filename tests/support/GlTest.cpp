@@ -85,6 +85,68 @@ std::vector<FeedbackPrimitive> captureFeedback(const std::function<void()>& draw
     return prims;
 }
 
+namespace {
+bool alike(const FeedbackVertex& a, const FeedbackVertex& b, double eps) {
+    const double d[] = {a.x - b.x, a.y - b.y, a.z - b.z, a.r - b.r, a.g - b.g,
+                        a.b - b.b, a.a - b.a, a.s - b.s, a.t - b.t};
+    return std::all_of(std::begin(d), std::end(d), [eps](double v) { return std::fabs(v) <= eps; });
+}
+
+bool sameTriangle(const FeedbackPrimitive& a, const FeedbackPrimitive& b, double eps) {
+    const auto& u = a.vertices;
+    const auto& v = b.vertices;
+    static const int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2},
+                                     {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    return std::any_of(std::begin(orders), std::end(orders), [&](const int* o) {
+        return alike(u[0], v[o[0]], eps) && alike(u[1], v[o[1]], eps) && alike(u[2], v[o[2]], eps);
+    });
+}
+
+std::string describe(const FeedbackPrimitive& p) {
+    std::string text;
+    for (const auto& v : p.vertices)
+        text += "(" + std::to_string(v.x) + " " + std::to_string(v.y) + " " + std::to_string(v.z) +
+                " rgb " + std::to_string(v.r) + " " + std::to_string(v.g) + " " +
+                std::to_string(v.b) + " st " + std::to_string(v.s) + " " + std::to_string(v.t) +
+                ") ";
+    return text;
+}
+} // namespace
+
+std::vector<FeedbackPrimitive> drawnTriangles(const std::vector<FeedbackPrimitive>& prims) {
+    std::vector<FeedbackPrimitive> out;
+    for (const auto& p : prims) {
+        if (p.kind != FeedbackPrimitive::Polygon) continue;
+        const auto& v = p.vertices;
+        bool join = false;
+        for (std::size_t i = 0; i < v.size() && !join; ++i)
+            for (std::size_t k = i + 1; k < v.size() && !join; ++k)
+                join = alike(v[i], v[k], 1e-9);
+        if (!join) out.push_back(p);
+    }
+    return out;
+}
+
+std::string triangleDifference(const std::vector<FeedbackPrimitive>& actual,
+                               const std::vector<FeedbackPrimitive>& expected, double eps) {
+    const auto a = drawnTriangles(actual);
+    const auto e = drawnTriangles(expected);
+    if (a.size() != e.size())
+        return std::to_string(a.size()) + " triangles drawn, " + std::to_string(e.size()) +
+               " expected";
+    std::vector<bool> used(e.size(), false);
+    for (const auto& t : a) {
+        if (t.vertices.size() != 3) return "a polygon of " + std::to_string(t.vertices.size());
+        bool found = false;
+        for (std::size_t k = 0; k < e.size() && !found; ++k) {
+            if (used[k] || e[k].vertices.size() != 3 || !sameTriangle(t, e[k], eps)) continue;
+            used[k] = found = true;
+        }
+        if (!found) return "unexpected triangle " + describe(t);
+    }
+    return "";
+}
+
 std::vector<FeedbackPrimitive> captureList(const std::function<void()>& build) {
     const GLuint list = glGenLists(1);
     glNewList(list, GL_COMPILE);

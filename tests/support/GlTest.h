@@ -23,6 +23,15 @@ struct FeedbackPrimitive {
 // matrix is the identity while `draw` runs; all matrices are restored afterwards.
 std::vector<FeedbackPrimitive> captureFeedback(const std::function<void()>& draw);
 
+// The triangles GL draws: every polygon except those with two vertices alike in every
+// attribute, which are the joins Mesa puts between strips it merges and which cover nothing.
+std::vector<FeedbackPrimitive> drawnTriangles(const std::vector<FeedbackPrimitive>& prims);
+// Empty when `actual` and `expected` hold the same drawn triangles (positions, colours and
+// texture coordinates within eps, vertices in any order, each triangle matched once);
+// otherwise a description of the first difference.
+std::string triangleDifference(const std::vector<FeedbackPrimitive>& actual,
+                               const std::vector<FeedbackPrimitive>& expected, double eps = 2e-4);
+
 // Records `build` into a fresh display list and returns what calling the list emits.
 std::vector<FeedbackPrimitive> captureList(const std::function<void()>& build);
 

@@ -1,0 +1,215 @@
+#include "draw/ShapeRecorder.h"
+
+#include "draw/DrawState.h"
+#include "draw/Gl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace kivo {
+
+RecordingChoices recordingChoices;
+
+namespace recorder {
+
+namespace {
+
+// Column-major 4 x 4, as GL keeps it; built from the same float arguments GL would get.
+struct Matrix {
+    double m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    void translate(double x, double y, double z) {
+        for (int r = 0; r < 4; ++r)
+            m[12 + r] += m[r] * x + m[4 + r] * y + m[8 + r] * z;
+    }
+    void scale(double x, double y, double z) {
+        for (int r = 0; r < 4; ++r)
+            m[r] *= x, m[4 + r] *= y, m[8 + r] *= z;
+    }
+    void apply(const double in[3], double out[3]) const {
+        for (int r = 0; r < 3; ++r)
+            out[r] = m[r] * in[0] + m[4 + r] * in[1] + m[8 + r] * in[2] + m[12 + r];
+    }
+    // A normal goes through the inverse transpose of the upper 3 x 3: the cofactor matrix,
+    // divided by the determinant; only the determinant's sign matters before normalising.
+    void applyToNormal(const double in[3], double out[3]) const {
+        auto at = [this](int r, int c) { return m[4 * c + r]; };
+        auto cofactor = [&](int r, int c) {
+            const int r1 = (r + 1) % 3, r2 = (r + 2) % 3, c1 = (c + 1) % 3, c2 = (c + 2) % 3;
+            return at(r1, c1) * at(r2, c2) - at(r1, c2) * at(r2, c1);
+        };
+        const double det =
+            at(0, 0) * cofactor(0, 0) + at(0, 1) * cofactor(0, 1) + at(0, 2) * cofactor(0, 2);
+        const double sign = det < 0 ? -1.0 : 1.0;
+        for (int r = 0; r < 3; ++r)
+            out[r] =
+                sign * (cofactor(r, 0) * in[0] + cofactor(r, 1) * in[1] + cofactor(r, 2) * in[2]);
+    }
+};
+
+float f(double v) { return static_cast<float>(v); }
+
+struct State {
+    bool inShape = false;
+    bool bake = false;
+    std::vector<Matrix> modelView{Matrix{}};
+    double texScale[2] = {1, 1}, texShiftT = 0;
+    // Wanted by the builder, and last recorded into the list (baking only).
+    int wantedTexture = 0, recordedTexture = 0;
+    bool textureWanted = false, textureRecorded = false;
+    float wantedColour[4] = {1, 1, 1, 1}, recordedColour[4] = {1, 1, 1, 1};
+    bool colourWanted = false, colourRecorded = false;
+    bool fillRecorded = false;
+    double tex[2] = {0, 0}, norm[3] = {0, 0, 1};
+    ShapeBounds bounds;
+};
+State state;
+
+void grow(ShapeBounds& b, const double p[3]) {
+    for (int i = 0; i < 3; ++i) {
+        b.low[i] = b.known ? std::min(b.low[i], p[i]) : p[i];
+        b.high[i] = b.known ? std::max(b.high[i], p[i]) : p[i];
+    }
+    b.known = true;
+}
+
+bool sameColour(const float a[4], const float b[4]) { return std::equal(a, a + 4, b); }
+
+// Records the texture and colour the builder asked for, where they differ from the list's.
+void recordWantedState() {
+    if (state.textureWanted &&
+        (!state.textureRecorded || state.recordedTexture != state.wantedTexture)) {
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(state.wantedTexture));
+        state.recordedTexture = state.wantedTexture;
+        state.textureRecorded = true;
+    }
+    if (state.colourWanted &&
+        (!state.colourRecorded || !sameColour(state.recordedColour, state.wantedColour))) {
+        glColor4fv(state.wantedColour);
+        std::copy(state.wantedColour, state.wantedColour + 4, state.recordedColour);
+        state.colourRecorded = true;
+    }
+}
+
+} // namespace
+
+void beginShape(bool bake) {
+    state = State{};
+    state.inShape = true;
+    state.bake = bake;
+}
+
+ShapeBounds endShape() {
+    if (state.bake) recordWantedState(); // the list leaves the texture and colour as asked
+    const ShapeBounds bounds = state.bounds;
+    state = State{};
+    return bounds;
+}
+
+bool baking() { return state.bake; }
+
+int textureFor(int id) {
+    return state.inShape && recordingChoices.sharedImageBinding ? sameImageTexture(id) : id;
+}
+
+void pushMatrix() {
+    state.modelView.push_back(state.modelView.back());
+    if (!state.bake) glPushMatrix();
+}
+
+void popMatrix() {
+    if (state.modelView.size() > 1) state.modelView.pop_back();
+    if (!state.bake) glPopMatrix();
+}
+
+void translate(double x, double y, double z) {
+    state.modelView.back().translate(f(x), f(y), f(z));
+    if (!state.bake) glTranslatef(f(x), f(y), f(z));
+}
+
+void scale(double x, double y, double z) {
+    state.modelView.back().scale(f(x), f(y), f(z));
+    if (!state.bake) glScalef(f(x), f(y), f(z));
+}
+
+void textureTransform(double sx, double sy, double ty) {
+    state.texScale[0] = f(sx), state.texScale[1] = f(sy), state.texShiftT = f(ty);
+    if (state.bake) return;
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glTranslatef(0.0f, f(ty), 0.0f);
+    glScalef(f(sx), f(sy), 1.0f);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void bindTexture(int id) {
+    if (!state.bake) {
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(id));
+        return;
+    }
+    state.wantedTexture = id;
+    state.textureWanted = true;
+}
+
+void colour(float r, float g, float b, float a) {
+    if (!state.bake) {
+        glColor4f(r, g, b, a);
+        return;
+    }
+    const float c[4] = {r, g, b, a};
+    std::copy(c, c + 4, state.wantedColour);
+    state.colourWanted = true;
+}
+
+void fillTextured() {
+    if (state.bake && state.fillRecorded) return;
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_TEXTURE_2D);
+    state.fillRecorded = state.bake;
+}
+
+void begin(unsigned mode) {
+    if (state.bake) recordWantedState();
+    glBegin(mode);
+}
+
+void texCoord(double s, double t) {
+    if (!state.bake) {
+        glTexCoord2f(f(s), f(t));
+        return;
+    }
+    state.tex[0] = f(s), state.tex[1] = f(t);
+}
+
+void normal(double x, double y, double z) {
+    if (!state.bake) {
+        glNormal3f(f(x), f(y), f(z));
+        return;
+    }
+    state.norm[0] = f(x), state.norm[1] = f(y), state.norm[2] = f(z);
+}
+
+void vertex(double x, double y, double z) {
+    const double in[3] = {f(x), f(y), f(z)};
+    double at[3];
+    state.modelView.back().apply(in, at);
+    if (state.inShape) grow(state.bounds, at);
+    if (!state.bake) {
+        glVertex3f(f(x), f(y), f(z));
+        return;
+    }
+    glTexCoord2f(f(state.texScale[0] * state.tex[0]),
+                 f(state.texScale[1] * state.tex[1] + state.texShiftT));
+    double n[3];
+    state.modelView.back().applyToNormal(state.norm, n);
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (length > 0) n[0] /= length, n[1] /= length, n[2] /= length;
+    glNormal3f(f(n[0]), f(n[1]), f(n[2]));
+    glVertex3f(f(at[0]), f(at[1]), f(at[2]));
+}
+
+void end() { glEnd(); }
+
+} // namespace recorder
+
+} // namespace kivo

@@ -1,0 +1,60 @@
+#pragma once
+
+namespace kivo {
+
+// How this library's own parts and floor are recorded into display lists. Every choice
+// draws the same triangles with the same attributes; they differ in how many commands a
+// list holds and which state it touches. All are on by default; the frame benchmark turns
+// them off one by one to measure each.
+struct RecordingChoices {
+    bool strips = true;              // one strip per cone side and sphere band, not one per facet
+    bool oneFloorPrimitive = true;   // the floor as one primitive, not 400 tile-list calls
+    bool opaqueWithoutBlend = true;  // lists of opaque parts switch blending off around them
+    bool sharedImageBinding = true;  // caps bind the body texture when both hold one image
+    bool bakedTransforms = true;     // transforms applied to the vertices while recording
+    bool clipOnlyAcrossFloor = true; // a device entirely on the kept side is drawn unclipped
+};
+extern RecordingChoices recordingChoices;
+
+// The box that holds every vertex a recorded shape emits, in the shape's own frame.
+struct ShapeBounds {
+    bool known = false;
+    double low[3] = {0, 0, 0};
+    double high[3] = {0, 0, 0};
+};
+
+// Every command the solids and this library's shape builders issue goes through here. Outside
+// a part's recording each call is the GL call of the same name. While a part of this library
+// is recorded (beginShape .. endShape) the matrices are also followed on the processor, so
+// that the shape's bounds are known; with baking on, the model-view and texture matrices are
+// applied to the vertices here instead of being recorded, and a texture or colour is recorded
+// only when it changes.
+namespace recorder {
+
+void beginShape(bool bake);
+ShapeBounds endShape();
+bool baking();
+// The texture a surface of the shape being recorded binds for `id`: the body texture in
+// place of another object made from the same image, when that choice is on.
+int textureFor(int id);
+
+void pushMatrix();
+void popMatrix();
+void translate(double x, double y, double z);
+void scale(double x, double y, double z);
+// Texture matrix: (s, t) -> (sx * s, sy * t + ty), the factors already final.
+void textureTransform(double sx, double sy, double ty);
+void bindTexture(int id);
+void colour(float r, float g, float b, float a);
+// Polygon mode fill and texturing on, as every textured solid starts.
+void fillTextured();
+
+void begin(unsigned mode);
+void texCoord(double s, double t);
+void normal(double x, double y, double z);
+void vertex(double x, double y, double z);
+void end();
+
+} // namespace recorder
+
+} // namespace kivo
