@@ -111,8 +111,9 @@ start_xvfb() {
 }
 
 # start_app PROGRAM [env args...]: starts the program from a fresh working folder that
-# holds only a link to the generated Textures, so anything the program writes there
-# shows up. Extra arguments go to env before the program (e.g. -u DISPLAY).
+# holds only a link to the generated Textures (or to TEXTURES_DIR when set), so anything
+# the program writes there shows up. Extra arguments go to env before the program (e.g.
+# -u DISPLAY).
 start_app() {
     APP=$1
     shift
@@ -121,7 +122,7 @@ start_app() {
     WORK="$TMP/work"
     rm -rf "$WORK"
     mkdir -p "$WORK"
-    ln -s "$APP_DIR/Textures" "$WORK/Textures"
+    ln -s "${TEXTURES_DIR:-$APP_DIR/Textures}" "$WORK/Textures"
     # exec: the recorded pid is the program's own, so its exit status is the one waited for.
     (cd "$WORK" && exec env "$@" "$exe") >"$TMP/app.out" 2>"$TMP/app.err" </dev/null &
     APP_PID=$!
