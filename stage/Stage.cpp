@@ -88,6 +88,19 @@ void enableFog() {
     glFogfv(GL_FOG_COLOR, darkBackground ? black : white);
 }
 
+// A second set-up starts afresh. The first stage's window is closed, and with its GL
+// context go the floor's display lists and every texture object made in it; the floor
+// object itself is freed here. (After shutdownStage the window system has already
+// closed the window.)
+void releaseEarlierStage() {
+    delete ground;
+    ground = nullptr;
+    mirrorFloor = false;
+    bodyTexture = roundTexture = subgearTexture = gearTexture = 0;
+    if (stageWindow) glfwDestroyWindow(stageWindow);
+    stageWindow = nullptr;
+}
+
 } // namespace
 
 long currentTicks() {
@@ -98,6 +111,7 @@ long currentTicks() {
 
 void setupStage(const std::string& title, bool textured, bool lightBackground, int groundKind,
                 int materialSet) {
+    releaseEarlierStage();
     cartoonStyle = !textured;
     texturedStyle = textured;
     darkBackground = !lightBackground;
