@@ -213,6 +213,7 @@ bool frameStep() {
     if (windowTooLargeToDraw()) {
         // Nothing to draw into until the window is smaller again; wait for events
         // rather than spin, and still end on Escape or close.
+        watchForWindowLoss();
         glfwWaitEventsTimeout(0.05);
         elapsedSeconds = static_cast<double>(currentTicks() - startTicks) / 1000.0;
         if (glfwGetKey(stageWindow, GLFW_KEY_ESCAPE) == GLFW_PRESS) return false;
