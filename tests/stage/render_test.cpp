@@ -211,22 +211,26 @@ TEST(Render, FloorReachesTheBottomOfTheViewFromTheLowestNearestCamera) {
 }
 
 // Where nothing was cut, the nearer plane changes nothing: no depth-buffer artefacts on
-// parts, outlines or floor in either style.
-TEST(Render, NearerPlaneLeavesTheRestOfTheLowViewAsItWas) {
-    for (bool textured : {true, false}) {
-        SCOPED_TRACE(textured ? "textured" : "line style");
-        setupTestStage(textured, 1, textured ? 3 : 5);
-        Pusher pusher(10, 1);
-        ASSERT_TRUE(frameStep());
-        const Image mended = lowestNearestFrame(&pusher);
-        // The same view under the plain projection with its near plane at 1.
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        gluPerspective(45.0, static_cast<double>(width) / height, 1.0, 2000.0);
-        glMatrixMode(GL_MODELVIEW);
-        const Image plain = frameAt(&pusher, 0);
-        // The plane at 1 cuts the bottom sixth; above it the frames agree.
-        EXPECT_LT(differingShareAbove(mended, plain, height - 120), 0.002);
-        shutdownStage();
-    }
+// parts, outlines or floor. Returns the share of visibly differing pixels above the band
+// that the plane at 1 cuts (the bottom sixth).
+static double nearerPlaneChangeAboveTheCut(bool textured) {
+    setupTestStage(textured, 1, textured ? 3 : 5);
+    Pusher pusher(10, 1);
+    EXPECT_TRUE(frameStep());
+    const Image mended = lowestNearestFrame(&pusher);
+    // The same view under the plain projection with its near plane at 1.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, static_cast<double>(width) / height, 1.0, 2000.0);
+    glMatrixMode(GL_MODELVIEW);
+    const Image plain = frameAt(&pusher, 0);
+    return differingShareAbove(mended, plain, height - 120);
+}
+
+TEST(Render, NearerPlaneLeavesTheTexturedLowViewAsItWas) {
+    EXPECT_LT(nearerPlaneChangeAboveTheCut(true), 0.002);
+}
+
+TEST(Render, NearerPlaneLeavesTheOutlinedLowViewAsItWas) {
+    EXPECT_LT(nearerPlaneChangeAboveTheCut(false), 0.002);
 }
