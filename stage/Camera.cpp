@@ -5,6 +5,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kivo {
@@ -19,7 +20,32 @@ int lastMouseX = 0, lastMouseY = 0;
 namespace {
 constexpr float pixelsPerRadian = 300.0f;
 constexpr double damping = 0.9;
+constexpr double fieldOfViewDegrees = 45.0;
+constexpr double farPlane = 2000.0;
+
+// The projection in force: the window's aspect and the near plane for the current eye.
+double projectionAspect = 4.0 / 3.0;
+double projectionNear = 0.0;
+
+void applyProjection() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(fieldOfViewDegrees, projectionAspect, projectionNear, farPlane);
+    glMatrixMode(GL_MODELVIEW);
+}
 } // namespace
+
+double nearPlaneDistance(float distance, float elevation) {
+    // The bottom edge of the view looks down by the elevation plus half the field of view;
+    // where it meets the floor lies at this depth along the line of sight.
+    const double halfView = fieldOfViewDegrees / 2 * 3.14159265358979323846 / 180;
+    const double el = elevation;
+    const double height = distance * std::sin(el);
+    const double floorDepth = height * std::cos(halfView) / std::sin(el + halfView);
+    // Half of it leaves room for the rows just above the edge; never nearer than needed,
+    // for the sake of the 16-bit depth buffer.
+    return std::min(1.0, 0.5 * floorDepth);
+}
 
 TurnVelocity dragTurnVelocity(int lastX, int lastY, int x, int y) {
     const float h = static_cast<float>(lastX - x) / pixelsPerRadian;
@@ -72,10 +98,9 @@ void onWindowResize(int, int) {
     glfwGetWindowSize(stageWindow, &w, &h);
     if (h <= 0) h = 1;
     glViewport(0, 0, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, aspectRatio(w, h), 1.0, 2000.0);
-    glMatrixMode(GL_MODELVIEW);
+    projectionAspect = aspectRatio(w, h);
+    projectionNear = nearPlaneDistance(cameraDistance, cameraElevation);
+    applyProjection();
 }
 
 void stepOrbit() {
@@ -87,6 +112,11 @@ void stepOrbit() {
 
 void advanceCamera() {
     stepOrbit();
+    const double nearPlane = nearPlaneDistance(cameraDistance, cameraElevation);
+    if (nearPlane != projectionNear) {
+        projectionNear = nearPlane;
+        applyProjection();
+    }
     const EyePosition eye = orbitEye(cameraDistance, cameraAzimuth, cameraElevation);
     gluLookAt(eye.x, eye.y, eye.z, 0, 0, 0, 0, 0, 1);
 }

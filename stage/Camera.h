@@ -36,6 +36,12 @@ struct EyePosition {
 };
 EyePosition orbitEye(float distance, float azimuth, float elevation);
 
+// The near plane of the projection for an eye at this distance and elevation: 1, unless
+// the eye is so low and near that a plane at 1 would cut away the floor at the bottom of
+// the view (at the nearest zoom and lowest elevation the eye is 0.3 above the floor);
+// then half the depth at which the bottom edge of the view meets the floor.
+double nearPlaneDistance(float distance, float elevation);
+
 // Width / height for the projection; a height of 0 or less counts as 1.
 double aspectRatio(int width, int height);
 
@@ -54,10 +60,12 @@ void stepOrbit();
 
 // Mouse-position callback: turns and zooms from the drag since the previous event.
 void onMouseMove(int x, int y);
-// Window-size callback: reads the real window size and sets viewport and projection.
+// Window-size callback: reads the real window size and sets viewport and projection
+// (45 degrees high, from nearPlaneDistance to 2000).
 void onWindowResize(int width, int height);
 // Steps the orbit (add velocity, clamp, damp by 0.9) and applies the view to the
 // current model-view matrix; called right after it has been loaded with the identity.
+// Moves the near plane when the new eye position asks for another (nearPlaneDistance).
 void advanceCamera();
 // An orbit driven by frameCount, at half the radius in height; reads no camera state.
 void autoOrbitCamera(float radius, float rate);

@@ -32,6 +32,22 @@ const auto processStart = std::chrono::steady_clock::now();
 const double floorPlane[4] = {0.0, 0.0, 1.0, 0.0};         // keeps z >= 0
 const double loweredFloorPlane[4] = {0.0, 0.0, 1.0, 0.01}; // keeps z >= -0.01
 
+// The window's size as last reported, and the largest viewport the renderer can draw.
+int reportedWidth = 0, reportedHeight = 0;
+GLint largestViewport[2] = {0, 0};
+
+void noteWindowSize(int width, int height) {
+    reportedWidth = width;
+    reportedHeight = height;
+}
+
+// A window larger than the largest viewport (another client may make it up to 32767
+// pixels a side) cannot be drawn: Mesa would clear gigabytes of buffers for it and the
+// X transport of the swap asserts. Such frames are skipped, not drawn or presented.
+bool windowTooLargeToDraw() {
+    return reportedWidth > largestViewport[0] || reportedHeight > largestViewport[1];
+}
+
 // GLFW reports why a call failed only through its error callback.
 std::string lastWindowSystemError;
 
@@ -74,6 +90,19 @@ void enableFog() {
     glFogfv(GL_FOG_COLOR, darkBackground ? black : white);
 }
 
+// A second set-up starts afresh. The first stage's window is closed, and with its GL
+// context go the floor's display lists and every texture object made in it; the floor
+// object itself is freed here. (After shutdownStage the window system has already
+// closed the window.)
+void releaseEarlierStage() {
+    delete ground;
+    ground = nullptr;
+    mirrorFloor = false;
+    bodyTexture = roundTexture = subgearTexture = gearTexture = 0;
+    if (stageWindow) glfwDestroyWindow(stageWindow);
+    stageWindow = nullptr;
+}
+
 } // namespace
 
 long currentTicks() {
@@ -84,6 +113,7 @@ long currentTicks() {
 
 void setupStage(const std::string& title, bool textured, bool lightBackground, int groundKind,
                 int materialSet) {
+    releaseEarlierStage();
     stageSetUpCalled = true;
     cartoonStyle = !textured;
     texturedStyle = textured;
@@ -125,9 +155,13 @@ void setupStage(const std::string& title, bool textured, bool lightBackground, i
     glfwSetWindowTitle(stageWindow, title.c_str());
     glfwShowWindow(stageWindow);
 
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largestViewport);
+    noteWindowSize(w, h);
     onWindowResize(w, h);
-    glfwSetWindowSizeCallback(
-        stageWindow, [](GLFWwindow*, int width, int height) { onWindowResize(width, height); });
+    glfwSetWindowSizeCallback(stageWindow, [](GLFWwindow*, int width, int height) {
+        noteWindowSize(width, height);
+        onWindowResize(width, height);
+    });
 
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -181,6 +215,15 @@ void drawFrame() {
 bool frameStep() {
     // Without a window there is no context to draw into and nothing to wait for.
     if (!stageWindow) return false;
+    if (windowTooLargeToDraw()) {
+        // Nothing to draw into until the window is smaller again; wait for events
+        // rather than spin, and still end on Escape or close.
+        watchForWindowLoss();
+        glfwWaitEventsTimeout(0.05);
+        elapsedSeconds = static_cast<double>(currentTicks() - startTicks) / 1000.0;
+        if (glfwGetKey(stageWindow, GLFW_KEY_ESCAPE) == GLFW_PRESS) return false;
+        return !glfwWindowShouldClose(stageWindow);
+    }
 
     drawFrame();
     recordDrawnFrame();
@@ -191,7 +234,8 @@ bool frameStep() {
     glfwPollEvents();
     applyControls(); // before the next view is placed: F12 saves the frame on screen
 
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Clearing is the first drawing into the window at a size just reported.
+    if (!windowTooLargeToDraw()) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     ++frameCount;
     // The wall clock since set-up unless paused, sped up or recording (see Controls.h).
     elapsedSeconds = animationClock.read(currentTicks());

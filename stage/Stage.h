@@ -25,6 +25,9 @@ long currentTicks();
 // Prepares everything parts and the frame loop rely on; call once, before building any
 // part. groundKind picks the floor, materialSet the material textures. When the window
 // cannot be opened it returns early and the first frameStep returns false.
+// Called again, it starts afresh: the earlier window is closed, taking the floor's lists
+// and the texture objects with its GL context, and the floor object is freed. Parts built
+// before then draw nothing in the new window; build them again.
 void setupStage(const std::string& title, bool textured, bool lightBackground, int groundKind,
                 int materialSet);
 

@@ -3,6 +3,7 @@
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
 #include "draw/Report.h"
+#include "stage/TgaLayout.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <vector>
 
 #define STBI_ONLY_TGA
@@ -38,26 +40,40 @@ namespace {
 // Why a file could not be used, or empty when it could.
 using Refusal = std::string;
 
-// Reads a whole regular file. Anything else under the name (a folder, a pipe that would
-// block until someone writes to it, a device) is refused, as is a failing read.
-Refusal readFile(const std::string& path, std::vector<unsigned char>& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    struct stat info {};
-    Refusal refusal;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) refusal = "not a regular file";
+// Reads at most `limit` bytes of an open file, appending them to `bytes`.
+Refusal readUpTo(int fd, std::vector<unsigned char>& bytes, std::uint64_t limit) {
     unsigned char chunk[1 << 16];
-    while (refusal.empty()) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    while (bytes.size() < limit) {
+        const auto wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, limit - bytes.size()));
+        const ssize_t got = ::read(fd, chunk, wanted);
         if (got == 0) break;
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0)
-            refusal = std::string("read failed: ") + std::strerror(errno);
-        else
-            bytes.insert(bytes.end(), chunk, chunk + got);
+        if (got < 0) return std::string("read failed: ") + std::strerror(errno);
+        bytes.insert(bytes.end(), chunk, chunk + got);
     }
-    ::close(fd);
-    return refusal;
+    return {};
+}
+
+// Reads an image file: its header, then no more than that header says decoding can use,
+// whatever the file's size. Anything else under the name (a folder, a pipe that would
+// block until someone writes to it, a device) is refused, as is a failing read. Throws
+// std::bad_alloc when even that much memory is not to be had.
+Refusal readImageFile(const std::string& path, std::vector<unsigned char>& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return "not a regular file";
+    Refusal refusal = readUpTo(fd, bytes, tgaHeaderSize);
+    if (!refusal.empty() || bytes.size() < tgaHeaderSize) return refusal;
+    const std::uint64_t limit = tgaReadLimit(readTgaHeader(bytes.data()));
+    bytes.reserve(static_cast<std::size_t>(
+        std::min(limit, static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0)))));
+    return readUpTo(fd, bytes, limit);
 }
 
 GLenum formatFor(int channels) {
@@ -73,99 +89,66 @@ GLenum formatFor(int channels) {
     }
 }
 
-} // namespace
-
-namespace {
-
-// The parts of the 18-byte TGA header that say how much data must follow.
-struct TgaHeader {
-    int idLength, colourMapType, imageType, width, height, bitsPerPixel;
-};
-
-TgaHeader readHeader(const unsigned char* b) {
-    return {b[0], b[1], b[2], b[12] | b[13] << 8, b[14] | b[15] << 8, b[16]};
-}
-
-// Refuses files too short to hold the image they announce, before anything is allocated
-// for it: uncompressed true-colour and grey data must be there in full, and run-length
-// data needs at least a packet header and a pixel byte per 128 pixels.
-bool longEnough(const TgaHeader& h, std::size_t size) {
-    const auto pixels = static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height);
-    const std::uint64_t start = 18 + static_cast<std::uint64_t>(h.idLength);
-    const bool rle = h.imageType >= 8;
-    const bool plain = (h.imageType == 2 || h.imageType == 3) && h.colourMapType == 0 &&
-                       h.bitsPerPixel % 8 == 0 && h.bitsPerPixel != 16;
-    const std::uint64_t needed =
-        plain ? start + pixels * static_cast<std::uint64_t>(h.bitsPerPixel / 8)
-        : rle ? start + 2 * ((pixels + 127) / 128)
-              : start + pixels;
-    return size >= needed;
-}
-
-// Feeds the decoder from memory and notes when it asks for bytes past the end, which
-// stb_image otherwise answers with zeros: truncated run-length or colour-mapped data.
-struct ByteSource {
-    const unsigned char* bytes;
-    std::size_t size, position;
-    bool ranOut;
-};
-
+// stb_image's reading callbacks over the stream decoderStream makes. Bytes asked for past
+// its end (which stb_image would take as zeros) mark truncated run-length or mapped data.
 int readBytes(void* user, char* out, int wanted) {
-    auto& source = *static_cast<ByteSource*>(user);
-    const std::size_t left = source.size - source.position;
-    const std::size_t count = std::min(left, static_cast<std::size_t>(wanted));
-    if (count == 0 && wanted > 0) source.ranOut = true;
-    std::copy_n(source.bytes + source.position, count, out);
-    source.position += count;
-    return static_cast<int>(count);
+    auto& reader = *static_cast<TgaStreamReader*>(user);
+    return static_cast<int>(reader.read(reinterpret_cast<unsigned char*>(out),
+                                        static_cast<std::size_t>(std::max(wanted, 0))));
 }
 
 void skipBytes(void* user, int n) {
-    auto& source = *static_cast<ByteSource*>(user);
-    const std::size_t left = source.size - source.position;
-    if (n < 0 || static_cast<std::size_t>(n) > left) {
-        source.ranOut = n > 0;
-        source.position = n > 0 ? source.size : source.position;
-        return;
+    static_cast<TgaStreamReader*>(user)->read(nullptr, static_cast<std::size_t>(std::max(n, 0)));
+}
+
+int atEnd(void* user) { return static_cast<TgaStreamReader*>(user)->atEnd(); }
+
+// Takes the errors GL has recorded so far, so that the upload's own can be told apart.
+GLenum takeGlError() {
+    GLenum first = GL_NO_ERROR;
+    for (int i = 0; i < 16; ++i) {
+        const GLenum error = glGetError();
+        if (error == GL_NO_ERROR) break;
+        if (first == GL_NO_ERROR) first = error;
     }
-    source.position += static_cast<std::size_t>(n);
+    return first;
 }
 
-int atEnd(void* user) {
-    const auto& source = *static_cast<ByteSource*>(user);
-    return source.position >= source.size;
-}
-
-} // namespace
-
-namespace {
-
-// Decodes TGA bytes into the bound texture object; says why when it cannot.
+// Decodes TGA bytes into the bound texture object; says why when it cannot. Everything
+// that can rule the image out is settled before the first upload call, so a refused
+// image leaves the object as it was. May throw std::bad_alloc.
 Refusal decodeAndUpload(const unsigned char* bytes, std::size_t size) {
-    if (size < 18) return "too short for a TGA header";
-    const TgaHeader header = readHeader(bytes);
-    // Refuse what GL could not hold before decoding, so a header claiming a huge image
-    // costs nothing.
+    if (size < tgaHeaderSize) return "too short for a TGA header";
+    const TgaHeader header = readTgaHeader(bytes);
+    // Refuse what is too large before decoding, so a header claiming a huge image costs
+    // nothing.
+    if (Refusal refusal = headerRefusal(header); !refusal.empty()) return refusal;
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    if (header.width <= 0 || header.height <= 0) return "width or height is 0";
     if (header.width > maxSize || header.height > maxSize)
         return std::to_string(header.width) + " x " + std::to_string(header.height) +
                " is larger than this renderer's limit of " + std::to_string(maxSize);
     if (!longEnough(header, size)) return "shorter than the image its header announces";
 
+    const TgaStream stream = decoderStream(bytes, size);
+    TgaStreamReader reader(stream);
     const stbi_io_callbacks callbacks = {readBytes, skipBytes, atEnd};
-    ByteSource source{bytes, size, 0, false};
     int width = 0, height = 0, channels = 0;
     // GL expects the bottom row first; stb decodes either TGA origin to top row first.
     stbi_set_flip_vertically_on_load(1);
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-        stbi_load_from_callbacks(&callbacks, &source, &width, &height, &channels, 0),
+        stbi_load_from_callbacks(&callbacks, &reader, &width, &height, &channels, 0),
         stbi_image_free);
-    if (!pixels) return std::string("not a usable TGA image (") + stbi_failure_reason() + ")";
-    if (source.ranOut) return "the image data ends early";
+    if (!pixels) {
+        const std::string why = stbi_failure_reason();
+        return why == "outofmem" ? "out of memory" : "not a usable TGA image (" + why + ")";
+    }
+    if (reader.ranOut()) return "the image data ends early";
+    // stb_image ignores the horizontal order.
+    if (rightToLeft(header)) mirrorRows(pixels.get(), width, height, channels);
 
     const GLenum format = formatFor(channels);
+    takeGlError();
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // GLU builds the chain on the processor. Asking the renderer for it instead makes
@@ -177,6 +160,16 @@ Refusal decodeAndUpload(const unsigned char* bytes, std::size_t size) {
     if (failed != 0)
         return std::string("mipmaps could not be built (") +
                reinterpret_cast<const char*>(gluErrorString(static_cast<GLenum>(failed))) + ")";
+    if (const GLenum error = takeGlError(); error != GL_NO_ERROR) {
+        // The renderer ran short part-way: leave the object without an image rather than
+        // with some of its levels.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        takeGlError();
+        return error == GL_OUT_OF_MEMORY
+                   ? "out of memory"
+                   : std::string("the renderer refused it (") +
+                         reinterpret_cast<const char*>(gluErrorString(error)) + ")";
+    }
     // Remembered so that what is drawn with an opaque image need not be blended.
     bool opaque = true;
     if (channels == 2 || channels == 4) {
@@ -190,6 +183,18 @@ Refusal decodeAndUpload(const unsigned char* bytes, std::size_t size) {
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     noteTextureOpacity(bound, opaque);
     return {};
+}
+
+// Reads and uploads one candidate file; says why when it cannot.
+Refusal loadFile(const std::string& file) {
+    try {
+        std::vector<unsigned char> bytes;
+        Refusal refusal = readImageFile(file, bytes);
+        if (refusal.empty()) refusal = decodeAndUpload(bytes.data(), bytes.size());
+        return refusal;
+    } catch (const std::bad_alloc&) {
+        return "out of memory";
+    }
 }
 
 std::string namedTextureFolder;
@@ -219,7 +224,11 @@ std::string folderOf(const std::string& file) {
 } // namespace
 
 bool uploadTga(const unsigned char* bytes, std::size_t size) {
-    return decodeAndUpload(bytes, size).empty();
+    try {
+        return decodeAndUpload(bytes, size).empty();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 void setTextureFolder(const std::string& folder) { namedTextureFolder = folder; }
@@ -269,13 +278,11 @@ int loadTexture(const std::string& path, bool mipmapFilter) {
         const std::string where = absoluteFile(candidate);
         if (std::find(seen.begin(), seen.end(), where) != seen.end()) continue;
         seen.push_back(where);
-        std::vector<unsigned char> bytes;
-        Refusal refusal = readFile(candidate, bytes);
+        const Refusal refusal = loadFile(candidate);
         if (refusal == std::strerror(ENOENT)) {
             tried += (tried.empty() ? "" : ", ") + folderOf(where);
             continue;
         }
-        if (refusal.empty()) refusal = decodeAndUpload(bytes.data(), bytes.size());
         if (refusal.empty()) {
             if (mipmapFilter)
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stage/TgaLayout.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -11,6 +13,11 @@ namespace kivo {
 // loads is used. Returns the texture name, or -1 when none can be read; each refused file,
 // and an image found nowhere, gets a "kivo:" line on stderr. The new object is left bound
 // either way.
+// Limits: an image above the pixel budget (texturePixelBudget, 4096 x 4096 pixels) is
+// refused from its header, before its pixels are read; of any file only as many bytes are
+// read as its header says decoding can use (tgaReadLimit), whatever the file's size; and
+// memory that cannot be had (while reading, decoding or building mipmaps) refuses the
+// image, "out of memory", instead of ending the program.
 // With mipmapFilter the minification filter becomes GL_LINEAR_MIPMAP_LINEAR; otherwise
 // the filters keep OpenGL's defaults. Needs a current GL context.
 int loadTexture(const std::string& path, bool mipmapFilter);
@@ -36,8 +43,10 @@ std::vector<std::string> imageCandidates(const std::string& path, const TextureF
 // The folders this process searches now.
 TextureFolders textureFolders();
 
-// Decodes TGA bytes and uploads them with mipmaps into the bound texture object.
-// Returns false, leaving the object untouched, when the bytes are not a usable image.
+// Decodes TGA bytes and uploads them with mipmaps into the bound texture object, under the
+// same limits as loadTexture. Returns false, leaving the object untouched, when the bytes
+// are not a usable image. (Should the renderer itself run out of memory part-way, the
+// object is left without an image.)
 bool uploadTga(const unsigned char* bytes, std::size_t size);
 
 // Loads the four images of a material set (2 Metric, 3 Scratch, 4 Paper, 5 Wood,

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# end_paths.sh PROGRAM TITLE destroy|disconnect|flatten
+# end_paths.sh PROGRAM TITLE destroy|disconnect|flatten|oversize
 #
 # Ways a running program can lose or squash its window from outside, each of which must
 # still end (or go on) cleanly with status 0:
 #  - destroy:    another client destroys the window while frames are being drawn;
 #  - disconnect: the program's connection to the X server is killed (as xkill does);
 #  - flatten:    the window is resized to one pixel high (X allows no less) and back,
-#                then Escape ends the program as usual.
+#                then Escape ends the program as usual;
+#  - oversize:   another client makes the window 32767 x 32767 (the most X allows, far
+#                beyond the renderer's largest viewport; the screen stays small) and then
+#                800 x 600 again: the program goes on, draws again, and Escape ends it.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
@@ -37,6 +40,22 @@ flatten)
     tap_escape "$WID"
     wait_exit 10
     expect_exit_zero "a resize to one pixel high and back, then Escape"
+    ;;
+oversize)
+    xdotool windowsize "$WID" 32767 32767 || fail "could not resize"
+    window_geometry "$WID"
+    note "window is ${WIN_W}x$WIN_H"
+    sleep 2
+    app_running || fail "$APP ended when its window became ${WIN_W}x$WIN_H"
+    xdotool windowsize "$WID" 800 600 || fail "could not resize back"
+    sleep 0.5
+    wait_drawn "$WID"
+    shoot "$WID" after-oversize
+    measure "$SHOT"
+    expect "screenshot pixels after resizing back" "${M[pixels]}" == 480000
+    tap_escape "$WID"
+    wait_exit 10
+    expect_exit_zero "a resize to 32767 x 32767 and back, then Escape"
     ;;
 *) fail "unknown end path: $how" ;;
 esac

@@ -111,10 +111,10 @@ start_xvfb() {
 }
 
 # start_app PROGRAM [env args...]: starts the program from a fresh working folder that
-# holds only a link to the generated Textures, so anything the program writes there
-# shows up. Extra arguments go to env before the program (e.g. -u DISPLAY); the
-# program's own arguments are taken from the array APP_ARGS (none unless set). PROGRAM
-# is a name in APP_DIR or an absolute path.
+# holds only a link to the generated Textures (or to TEXTURES_DIR when set), so anything
+# the program writes there shows up. Extra arguments go to env before the program (e.g.
+# -u DISPLAY); the program's own arguments are taken from the array APP_ARGS (none unless
+# set). PROGRAM is a name in APP_DIR or an absolute path.
 APP_ARGS=()
 start_app() {
     APP=$1
@@ -125,7 +125,7 @@ start_app() {
     WORK="$TMP/work"
     rm -rf "$WORK"
     mkdir -p "$WORK"
-    ln -s "$APP_DIR/Textures" "$WORK/Textures"
+    ln -s "${TEXTURES_DIR:-$APP_DIR/Textures}" "$WORK/Textures"
     # exec: the recorded pid is the program's own, so its exit status is the one waited for.
     (cd "$WORK" && exec env "$@" "$exe" "${APP_ARGS[@]}") >"$TMP/app.out" 2>"$TMP/app.err" </dev/null &
     APP_PID=$!

@@ -12,6 +12,10 @@ int main(int argc, char** argv) {
     }
     int n = 0;
     for (const TgaSample& sample : tgaSamples()) {
+        // The budget-sized images decode 16 M pixels each: as seeds they would hold every
+        // mutation of them to a few loads a second. Their headers are found from the
+        // small seeds anyway.
+        if (sample.bytes.size() > 65536) continue;
         std::ofstream out(std::string(argv[1]) + "/sample-" + std::to_string(n++) + ".tga",
                           std::ios::binary);
         out.write(reinterpret_cast<const char*>(sample.bytes.data()),

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +43,57 @@ struct ScratchTextures {
         fs::remove_all(root);
     }
 };
+
+// Level 0 of the bound texture as RGBA, bottom row first.
+Bytes levelZeroRgba() {
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    Bytes pixels(static_cast<std::size_t>(w * h * 4));
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+// The most memory this process has held so far, in MB.
+double peakResidentMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Address space this process has mapped now, in bytes.
+rlim_t mappedBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    rlim_t kilobytes = 0;
+    while (status >> key)
+        if (key == "VmSize:") status >> kilobytes;
+    return kilobytes * 1024;
+}
+
+// A run-length file of width x height white pixels, one packet per 128 of them, as small
+// as a file announcing that many pixels can be.
+Bytes whiteRuns(int width, int height) {
+    Bytes out = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int v : {width, height})
+        out.insert(out.end(),
+                   {static_cast<unsigned char>(v & 0xff), static_cast<unsigned char>(v >> 8)});
+    out.insert(out.end(), {24, 0});
+    const long pixels = static_cast<long>(width) * height;
+    out.resize(out.size() + static_cast<std::size_t>((pixels + 127) / 128 * 4), 0xff);
+    return out;
+}
+
+// An uncompressed 32-bit file of width x height grey pixels.
+Bytes plainPixels(int width, int height) {
+    Bytes out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int v : {width, height})
+        out.insert(out.end(),
+                   {static_cast<unsigned char>(v & 0xff), static_cast<unsigned char>(v >> 8)});
+    out.insert(out.end(), {32, 8});
+    out.resize(out.size() + static_cast<std::size_t>(width) * height * 4, 0x80);
+    return out;
+}
 } // namespace
 
 TEST(BadTextures, EverySampleFileHasItsOutcome) {
@@ -56,6 +108,9 @@ TEST(BadTextures, EverySampleFileHasItsOutcome) {
         if (sample.loads) {
             EXPECT_GT(id, 0);
             EXPECT_EQ(said, "");
+            if (id > 0 && !sample.pixels.empty()) {
+                EXPECT_EQ(levelZeroRgba(), sample.pixels);
+            }
         } else {
             EXPECT_EQ(id, -1);
             // One line saying which file and why, nothing about other folders.
@@ -111,4 +166,63 @@ TEST(BadTextures, BadFloorImageCostsOnlyTheFloorImage) {
     for (int id : {bodyTexture, roundTexture, subgearTexture, gearTexture})
         EXPECT_GT(id, 0);
     EXPECT_TRUE(frameStep());
+}
+
+TEST(BadTextures, ImageAboveThePixelBudgetIsRefusedFromItsHeader) {
+    setupTestStage(true, 1, 5);
+    ScratchTextures scratch;
+    // 8 MB of run-length data for 16384 x 16384 pixels, 1 GB as RGBA once decoded.
+    writeFile("Textures/Huge.tga", whiteRuns(16384, 16384));
+    const double before = peakResidentMb();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(loadTexture("Textures/Huge.tga", false), -1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "kivo: image Textures/Huge.tga refused: 16384 x 16384 is above the pixel "
+                    "budget of 4096 x 4096\n");
+    // Neither the image nor the file's pixel data was taken into memory.
+    EXPECT_LT(peakResidentMb() - before, 4.0);
+}
+
+TEST(BadTextures, ReadsNoMoreOfAFileThanItsHeaderCanNeed) {
+    setupTestStage(true, 1, 5);
+    ScratchTextures scratch;
+    // A good image followed by a gigabyte that is never stored (a sparse tail).
+    fs::resize_file("Textures/Material_Metal.tga", (std::uintmax_t{1} << 30) + 4096);
+    const double before = peakResidentMb();
+    testing::internal::CaptureStderr();
+    EXPECT_GT(loadTexture("Textures/Material_Metal.tga", false), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_LT(peakResidentMb() - before, 64.0);
+}
+
+TEST(BadTextures, MemoryThatCannotBeHadCostsOnlyThatImage) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator ends the process instead of failing";
+#else
+    setupTestStage(true, 1, 5);
+    ScratchTextures scratch;
+    // A 32 MB file to read, and 655 kB that decode to 64 MB.
+    writeFile("Textures/Long.tga", plainPixels(4096, 2048));
+    writeFile("Textures/Wide.tga", whiteRuns(4096, 4096));
+    rlimit was{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &was), 0);
+    const std::pair<const char*, const char*> cases[] = {{"Long", "reading the file"},
+                                                         {"Wide", "decoding"}};
+    for (const auto& [name, stage] : cases) {
+        SCOPED_TRACE(stage);
+        const std::string path = std::string("Textures/") + name + ".tga";
+        testing::internal::CaptureStderr();
+        // Room for the messages, not for the image.
+        rlimit tight = was;
+        tight.rlim_cur = mappedBytes() + (24u << 20);
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+        const int id = loadTexture(path, false);
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &was), 0);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(id, -1);
+        EXPECT_EQ(said, "kivo: image " + path + " refused: out of memory\n");
+        // With the memory back, the same file loads.
+        EXPECT_GT(loadTexture(path, false), 0);
+    }
+#endif
 }

@@ -3,6 +3,7 @@
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
 #include "mechanism/Pusher.h"
+#include "stage/Camera.h"
 #include "stage/Stage.h"
 #include "support/GlTest.h"
 
@@ -167,3 +168,69 @@ static int reflectionChange(bool textured) {
 TEST(Render, ReflectionShowsThroughTheMarbleFloor) { EXPECT_GT(reflectionChange(true), 30); }
 
 TEST(Render, LineStyleDrawsNoReflection) { EXPECT_EQ(reflectionChange(false), 0); }
+
+namespace {
+// A frame with the camera at the nearest zoom and the lowest elevation, placed as the
+// frame step places it.
+Image lowestNearestFrame(Pusher* pusher) {
+    cameraDistance = minCameraDistance;
+    cameraElevation = minCameraElevation;
+    azimuthVelocity = elevationVelocity = 0;
+    glLoadIdentity();
+    advanceCamera();
+    return frameAt(pusher, 0);
+}
+
+// Share of the pixels in rows [top, bottom) (top row 0) that are the clear colour, white.
+double clearShare(const Image& image, int top, int bottom) {
+    int white = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < width; ++x)
+            white += brightness(image, x, y) == 3 * 255;
+    return static_cast<double>(white) / ((bottom - top) * width);
+}
+
+// Share of pixels differing visibly between two frames in rows [0, bottom).
+double differingShareAbove(const Image& a, const Image& b, int bottom) {
+    Image top{a.rgb}, otherTop{b.rgb};
+    const auto end = static_cast<std::ptrdiff_t>(bottom * width * 3);
+    std::fill(top.rgb.begin() + end, top.rgb.end(), 0);
+    std::fill(otherTop.rgb.begin() + end, otherTop.rgb.end(), 0);
+    return differingShare(top, otherTop) * height / bottom;
+}
+} // namespace
+
+// Eye 0.3 above the floor: the floor must still reach the bottom of the window rather than
+// be cut away by the near plane, leaving the background showing.
+TEST(Render, FloorReachesTheBottomOfTheViewFromTheLowestNearestCamera) {
+    setupTestStage(true, 1, 3);
+    ASSERT_TRUE(frameStep());
+    const Image frame = lowestNearestFrame(nullptr);
+    EXPECT_LT(clearShare(frame, 350, 450), 0.01) << "the floor expected below the horizon";
+    EXPECT_LT(clearShare(frame, height - 100, height), 0.01) << "the floor cut off at the bottom";
+}
+
+// Where nothing was cut, the nearer plane changes nothing: no depth-buffer artefacts on
+// parts, outlines or floor. Returns the share of visibly differing pixels above the band
+// that the plane at 1 cuts (the bottom sixth).
+static double nearerPlaneChangeAboveTheCut(bool textured) {
+    setupTestStage(textured, 1, textured ? 3 : 5);
+    Pusher pusher(10, 1);
+    EXPECT_TRUE(frameStep());
+    const Image mended = lowestNearestFrame(&pusher);
+    // The same view under the plain projection with its near plane at 1.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, static_cast<double>(width) / height, 1.0, 2000.0);
+    glMatrixMode(GL_MODELVIEW);
+    const Image plain = frameAt(&pusher, 0);
+    return differingShareAbove(mended, plain, height - 120);
+}
+
+TEST(Render, NearerPlaneLeavesTheTexturedLowViewAsItWas) {
+    EXPECT_LT(nearerPlaneChangeAboveTheCut(true), 0.002);
+}
+
+TEST(Render, NearerPlaneLeavesTheOutlinedLowViewAsItWas) {
+    EXPECT_LT(nearerPlaneChangeAboveTheCut(false), 0.002);
+}

@@ -169,3 +169,34 @@ TEST(FrameStep, FloorAloneWhenNothingIsRegistered) {
     EXPECT_EQ(prims.size(), 800u); // 400 tiles of two triangles each, nothing else
     EXPECT_EQ(countKind(prims, FeedbackPrimitive::Polygon), prims.size());
 }
+
+// Run under LeakSanitizer (scripts/test-sanitized.sh), this also finds a floor object that
+// the second set-up lost instead of freeing.
+TEST(StageSetup, SecondSetupClosesTheFirstStage) {
+    setupTestStage(true, 1, 3);
+    const unsigned long first = stageX11Window();
+    ASSERT_TRUE(x11WindowExists(first));
+
+    setupStage("again", false, true, 2, 5);
+    ASSERT_NE(stageWindow, nullptr);
+    const unsigned long second = stageX11Window();
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(x11WindowExists(first)) << "the first window is still open";
+    EXPECT_TRUE(x11WindowExists(second));
+    // The new stage is whole: its own floor in the new context, the new style's state.
+    ASSERT_NE(ground, nullptr);
+    EXPECT_TRUE(glIsList(static_cast<GLuint>(ground->listId)));
+    EXPECT_FALSE(mirrorFloor);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_GT(bodyTexture, 0);
+    EXPECT_TRUE(frameStep());
+}
+
+TEST(StageSetup, SetupAfterShutdownStartsAfresh) {
+    setupTestStage(true, 1, 3);
+    shutdownStage();
+    setupTestStage(true, 2, 5);
+    ASSERT_NE(ground, nullptr);
+    EXPECT_TRUE(glIsList(static_cast<GLuint>(ground->listId)));
+    EXPECT_TRUE(frameStep());
+}

@@ -4,6 +4,7 @@
 #include "stage/Stage.h"
 
 #include <GLFW/glfw3.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -244,4 +245,23 @@ void projectToWindow(double x, double y, double z, double& wx, double& wy) {
     glGetIntegerv(GL_VIEWPORT, view);
     GLdouble wz = 0;
     gluProject(x, y, z, model, proj, view, &wx, &wy, &wz);
+}
+
+// GLFW's native access (glfw3native.h would want the XRandR headers as well).
+extern "C" Display* glfwGetX11Display(void);
+extern "C" Window glfwGetX11Window(GLFWwindow* window);
+
+unsigned long stageX11Window() { return glfwGetX11Window(stageWindow); }
+
+bool x11WindowExists(unsigned long window) {
+    Display* display = glfwGetX11Display();
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return false;
+    bool found = false;
+    for (unsigned i = 0; i < count; ++i)
+        found = found || children[i] == window;
+    XFree(children);
+    return found;
 }

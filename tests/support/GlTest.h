@@ -63,3 +63,8 @@ struct Rgb {
 Rgb pixelAt(int x, int y);
 // Window coordinates of an object point under the current model-view and projection.
 void projectToWindow(double x, double y, double z, double& wx, double& wy);
+
+// The X window of the stage's window, and whether an X window of that id is still among
+// the root window's children (asked without raising an X error).
+unsigned long stageX11Window();
+bool x11WindowExists(unsigned long window);

@@ -1,16 +1,18 @@
 #include "support/TgaSamples.h"
 
+#include <algorithm>
+
 namespace {
 unsigned char lo(int v) { return static_cast<unsigned char>(v & 0xff); }
 unsigned char hi(int v) { return static_cast<unsigned char>((v >> 8) & 0xff); }
 
 Bytes header(int type, int width, int height, int depth, int descriptor, int mapType = 0,
-             int mapLength = 0, int mapDepth = 0) {
+             int mapLength = 0, int mapDepth = 0, int mapFirst = 0) {
     return {0,
             lo(mapType),
             lo(type),
-            0,
-            0,
+            lo(mapFirst),
+            hi(mapFirst),
             lo(mapLength),
             hi(mapLength),
             lo(mapDepth),
@@ -41,6 +43,25 @@ std::vector<Bytes> gradient() {
         rows.push_back(row);
     }
     return rows;
+}
+
+Bytes bgr(int r, int g, int b) { return {lo(b), lo(g), lo(r)}; }
+Bytes rgba(int r, int g, int b) { return {lo(r), lo(g), lo(b), 255}; }
+
+// A picture of 2 x 2: red and green along the bottom, blue and white along the top.
+const Bytes red = bgr(255, 0, 0), green = bgr(0, 255, 0), blue = bgr(0, 0, 255),
+            white = bgr(255, 255, 255);
+const Bytes squareRgba = rgba(255, 0, 0) + rgba(0, 255, 0) + rgba(0, 0, 255) + rgba(255, 255, 255);
+
+// A grey run-length image of width x height: one run packet per 128 pixels.
+Bytes greyRuns(int width, int height) {
+    Bytes out = header(11, width, height, 8, 0);
+    const long pixels = static_cast<long>(width) * height;
+    for (long left = pixels; left > 0; left -= 128) {
+        out.push_back(static_cast<unsigned char>(0x80 | (std::min(left, 128L) - 1)));
+        out.push_back(90);
+    }
+    return out;
 }
 } // namespace
 
@@ -106,6 +127,26 @@ std::vector<TgaSample> tgaSamples() {
          withBytes(cut(plain, 18), 0, {3}) + Bytes{'a', 'b', 'c'} +
              Bytes(plain.begin() + 18, plain.end()),
          true},
+        // Rare but legal layouts, checked pixel by pixel.
+        {"right to left", header(2, 2, 2, 24, 0x10) + green + red + white + blue, true, squareRgba},
+        {"right to left RLE, top origin",
+         header(10, 2, 2, 24, 0x30) + Bytes{0x01} + white + blue + Bytes{0x01} + green + red, true,
+         squareRgba},
+        {"colour map from index 16",
+         header(1, 2, 2, 8, 0, 1, 3, 24, 16) + red + green + blue + Bytes{16, 17, 18, 16}, true,
+         rgba(255, 0, 0) + rgba(0, 255, 0) + rgba(0, 0, 255) + rgba(255, 0, 0)},
+        {"colour map from index 16, RLE",
+         header(9, 2, 2, 8, 0, 1, 3, 24, 16) + blue + green + red + Bytes{0x81, 18, 0x81, 16}, true,
+         rgba(255, 0, 0) + rgba(255, 0, 0) + rgba(0, 0, 255) + rgba(0, 0, 255)},
+        {"true colour with an unused colour map",
+         header(2, 2, 2, 24, 0, 1, 2, 24) + Bytes{9, 9, 9, 7, 7, 7} + red + green + blue + white,
+         true, squareRgba},
+        {"grey with an unused colour map",
+         header(3, 2, 2, 8, 0, 1, 1, 16, 5) + Bytes{1, 2} + Bytes{10, 20, 30, 40}, true,
+         Bytes{10, 0, 0, 255, 20, 0, 0, 255, 30, 0, 0, 255, 40, 0, 0, 255}},
+        // The pixel budget: 4096 x 4096 pixels, in any shape.
+        {"4096 x 4096 RLE, the budget", greyRuns(4096, 4096), true},
+        {"8192 x 2048 RLE, the budget", greyRuns(8192, 2048), true},
 
         // Malformed or foreign files, which must not.
         {"empty file", {}, false},
@@ -121,6 +162,7 @@ std::vector<TgaSample> tgaSamples() {
         {"unknown image type", withBytes(plain, 2, {7}), false},
         {"bad pixel depth", withBytes(plain, 16, {13}), false},
         {"colour map with no entries", header(1, 4, 4, 8, 0, 1, 0, 24) + indices, false},
+        {"4097 x 4096 RLE, above the budget", greyRuns(4097, 4096), false},
         {"PNG renamed .tga",
          Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I',  'H',  'D',  'R', 0,
                0,    0,   4,   0,   0,    0,    4,    8,    2, 0, 0, 0,  0x26, 0x93, 0x09, 0x29},

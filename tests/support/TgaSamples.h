@@ -16,7 +16,8 @@ Bytes makeTga(int width, const std::vector<Bytes>& rows, int depth, bool grey, b
 struct TgaSample {
     std::string name;
     Bytes bytes;
-    bool loads; // the loader accepts it
+    bool loads;     // the loader accepts it
+    Bytes pixels{}; // when given: level 0 read back as RGBA, bottom row first
 };
 
 // Real variants that must load and malformed files that must not.
