@@ -65,9 +65,10 @@ template <typename Make> Prims litShapeOf(const Make& make) {
     return prims;
 }
 
-using PartMaker = std::function<std::unique_ptr<Kivolet>()>;
+// shared_ptr deletes through the made type: parts have no virtual destructor.
+using PartMaker = std::function<std::shared_ptr<Kivolet>()>;
 template <typename Part, typename... Sizes> PartMaker maker(Sizes... sizes) {
-    return [=] { return std::make_unique<Part>(static_cast<float>(sizes)...); };
+    return [=] { return std::make_shared<Part>(static_cast<float>(sizes)...); };
 }
 
 const struct {
