@@ -28,7 +28,14 @@
 #include "stage/Textures.h"
 
 #include <GLFW/glfw3.h>
+// Only scripts/bench.sh, which installs valgrind, counts under callgrind; elsewhere (the test
+// build on a machine without it) the switches do nothing.
+#if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include <chrono>
 #include <cmath>
