@@ -2,6 +2,7 @@
 
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
+#include "draw/Solids.h"
 
 #include <cmath>
 #include <vector>
@@ -19,33 +20,6 @@ void normal(double x, double y, double z) {
     glNormal3f(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
 }
 void texCoord(double s, double t) { glTexCoord2f(static_cast<float>(s), static_cast<float>(t)); }
-
-// The same frame as the primitive solids': filled (untextured over a polygon offset in
-// the line style), then in the line style the outline in black on top.
-template <typename Fill, typename Outline> void gearFrame(Fill fill, Outline outline) {
-    glPushMatrix();
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    if (cartoonStyle) {
-        glDisable(GL_TEXTURE_2D);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.0f, 1.0f);
-    } else {
-        glEnable(GL_TEXTURE_2D);
-    }
-    fill();
-    if (cartoonStyle) {
-        glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glDisable(GL_LIGHTING);
-        // As in the solids: the black must not reach the tracked material.
-        glDisable(GL_COLOR_MATERIAL);
-        glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
-        outline();
-        glPopAttrib();
-    }
-    glPopMatrix();
-}
 
 // A rim face at height z between the hub circle and the tooth outline, facing +z or -z.
 // Each outline point pairs with the hub point in its direction, so the strip's quads
@@ -170,7 +144,7 @@ void drawGear(const GearBody& body, int flankPoints) {
         wall(round, body.hubRadius, -hub, -face, 1.0);
         wall(round, body.boreRadius, -hub, hub, -1.0);
     };
-    gearFrame(
+    fillAndOutline(
         [&] {
             setTextureScale(1.0);
             bindTexture(gearTexture);

@@ -286,4 +286,8 @@ void drawBox(double length, double width, double height) {
         });
 }
 
+void fillAndOutline(const std::function<void()>& fill, const std::function<void()>& outline) {
+    solidFrame(fill, outline);
+}
+
 } // namespace kivo

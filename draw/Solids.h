@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace kivo {
 
 // Primitive solids and the surface pieces they are made of. They are recorded into
@@ -30,6 +32,11 @@ SpherePoint spherePoint(float azimuth, float elevation);
 // The unit sphere (or its upper half) as segmentCount/2 latitude bands; texture
 // coordinates are whole facet and band numbers.
 void sphereBands(bool hemisphere);
+
+// Fills a solid, then in the line style outlines it in black over a polygon offset so the
+// lines win against the surfaces they lie on; inside a saved model-view matrix, leaving the
+// state every solid leaves. For shape builders beside these solids, such as the gear.
+void fillAndOutline(const std::function<void()>& fill, const std::function<void()>& outline);
 
 // A side from radius `radius` to radius*topRatio, spanning z + shift*length to
 // z + (shift + 1)*length, optionally capped. A cap binds roundTexture and resets
