@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The long memory soak: style_scratch's frame loop for 100 000 frames (about 15 minutes)
+# The long memory soak: style_scratch's frame loop for 100 000 frames (about 3 minutes here)
 # in a small window; fails if resident memory still grows after the first tenth. The
 # test suite runs a short one; CI runs this too.
 # Usage: soak.sh [FRAMES]   (build folder: $KIVO_BUILD_DIR, or build/ in the checkout)
