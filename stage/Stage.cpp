@@ -44,8 +44,13 @@ void noteWindowSize(int width, int height) {
 // A window larger than the largest viewport (another client may make it up to 32767
 // pixels a side) cannot be drawn: Mesa would clear gigabytes of buffers for it and the
 // X transport of the swap asserts. Such frames are skipped, not drawn or presented.
+// The size is asked of the X server (one round trip), not taken from the last resize
+// event: the renderer sizes its buffers from the server at the first drawing after a
+// swap, and a resize whose event has not been read yet must not slip through.
 bool windowTooLargeToDraw() {
-    return reportedWidth > largestViewport[0] || reportedHeight > largestViewport[1];
+    int width = reportedWidth, height = reportedHeight;
+    glfwGetWindowSize(stageWindow, &width, &height);
+    return width > largestViewport[0] || height > largestViewport[1];
 }
 
 // GLFW reports why a call failed only through its error callback.
