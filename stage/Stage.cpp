@@ -32,14 +32,8 @@ const auto processStart = std::chrono::steady_clock::now();
 const double floorPlane[4] = {0.0, 0.0, 1.0, 0.0};         // keeps z >= 0
 const double loweredFloorPlane[4] = {0.0, 0.0, 1.0, 0.01}; // keeps z >= -0.01
 
-// The window's size as last reported, and the largest viewport the renderer can draw.
-int reportedWidth = 0, reportedHeight = 0;
+// The largest viewport the renderer can draw.
 GLint largestViewport[2] = {0, 0};
-
-void noteWindowSize(int width, int height) {
-    reportedWidth = width;
-    reportedHeight = height;
-}
 
 // A window larger than the largest viewport (another client may make it up to 32767
 // pixels a side) cannot be drawn: Mesa would clear gigabytes of buffers for it and the
@@ -48,7 +42,7 @@ void noteWindowSize(int width, int height) {
 // event: the renderer sizes its buffers from the server at the first drawing after a
 // swap, and a resize whose event has not been read yet must not slip through.
 bool windowTooLargeToDraw() {
-    int width = reportedWidth, height = reportedHeight;
+    int width = 0, height = 0;
     glfwGetWindowSize(stageWindow, &width, &height);
     return width > largestViewport[0] || height > largestViewport[1];
 }
@@ -161,12 +155,9 @@ void setupStage(const std::string& title, bool textured, bool lightBackground, i
     glfwShowWindow(stageWindow);
 
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largestViewport);
-    noteWindowSize(w, h);
     onWindowResize(w, h);
-    glfwSetWindowSizeCallback(stageWindow, [](GLFWwindow*, int width, int height) {
-        noteWindowSize(width, height);
-        onWindowResize(width, height);
-    });
+    glfwSetWindowSizeCallback(
+        stageWindow, [](GLFWwindow*, int width, int height) { onWindowResize(width, height); });
 
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
