@@ -5,10 +5,11 @@
 namespace {
 unsigned char lo(int v) { return static_cast<unsigned char>(v & 0xff); }
 unsigned char hi(int v) { return static_cast<unsigned char>((v >> 8) & 0xff); }
+} // namespace
 
-Bytes header(int type, int width, int height, int depth, int descriptor, int mapType = 0,
-             int mapLength = 0, int mapDepth = 0, int mapFirst = 0) {
-    return {0,
+Bytes tgaHeader(int type, int width, int height, int depth, int descriptor, int mapType,
+                int mapLength, int mapDepth, int mapFirst, int idLength) {
+    return {lo(idLength),
             lo(mapType),
             lo(type),
             lo(mapFirst),
@@ -28,6 +29,7 @@ Bytes header(int type, int width, int height, int depth, int descriptor, int map
             lo(descriptor)};
 }
 
+namespace {
 Bytes operator+(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -55,7 +57,7 @@ const Bytes squareRgba = rgba(255, 0, 0) + rgba(0, 255, 0) + rgba(0, 0, 255) + r
 
 // A grey run-length image of width x height: one run packet per 128 pixels.
 Bytes greyRuns(int width, int height) {
-    Bytes out = header(11, width, height, 8, 0);
+    Bytes out = tgaHeader(11, width, height, 8, 0);
     const long pixels = static_cast<long>(width) * height;
     for (long left = pixels; left > 0; left -= 128) {
         out.push_back(static_cast<unsigned char>(0x80 | (std::min(left, 128L) - 1)));
@@ -69,7 +71,8 @@ Bytes makeTga(int width, const std::vector<Bytes>& rows, int depth, bool grey, b
               bool topOrigin) {
     const int height = static_cast<int>(rows.size());
     const int type = (grey ? 3 : 2) + (rle ? 8 : 0);
-    Bytes out = header(type, width, height, depth, (topOrigin ? 0x20 : 0) | (depth == 32 ? 8 : 0));
+    Bytes out =
+        tgaHeader(type, width, height, depth, (topOrigin ? 0x20 : 0) | (depth == 32 ? 8 : 0));
     const auto bpp = static_cast<std::size_t>(depth / 8);
     for (int k = 0; k < height; ++k) {
         const Bytes& row = rows[static_cast<std::size_t>(topOrigin ? k : height - 1 - k)];
@@ -118,31 +121,32 @@ std::vector<TgaSample> tgaSamples() {
          true},
         {"8-bit grey", makeTga(2, {{10, 20}, {30, 40}}, 8, true, false, false), true},
         {"8-bit grey RLE", makeTga(2, {{10, 20}, {30, 20}}, 8, true, true, false), true},
-        {"16-bit true colour", header(2, 4, 4, 16, 0) + pixels16, true},
-        {"colour-mapped", header(1, 4, 4, 8, 0, 1, 4, 24) + palette + indices, true},
-        {"colour-mapped RLE", header(9, 4, 4, 8, 0, 1, 4, 24) + palette + Bytes{0x8f, 2}, true},
+        {"16-bit true colour", tgaHeader(2, 4, 4, 16, 0) + pixels16, true},
+        {"colour-mapped", tgaHeader(1, 4, 4, 8, 0, 1, 4, 24) + palette + indices, true},
+        {"colour-mapped RLE", tgaHeader(9, 4, 4, 8, 0, 1, 4, 24) + palette + Bytes{0x8f, 2}, true},
         // A last run reaching past the image end: the image is complete, the rest is unused.
-        {"RLE run beyond the image", header(10, 2, 2, 24, 0) + Bytes{0xff, 1, 2, 3}, true},
+        {"RLE run beyond the image", tgaHeader(10, 2, 2, 24, 0) + Bytes{0xff, 1, 2, 3}, true},
         {"image id before the pixels",
          withBytes(cut(plain, 18), 0, {3}) + Bytes{'a', 'b', 'c'} +
              Bytes(plain.begin() + 18, plain.end()),
          true},
         // Rare but legal layouts, checked pixel by pixel.
-        {"right to left", header(2, 2, 2, 24, 0x10) + green + red + white + blue, true, squareRgba},
-        {"right to left RLE, top origin",
-         header(10, 2, 2, 24, 0x30) + Bytes{0x01} + white + blue + Bytes{0x01} + green + red, true,
+        {"right to left", tgaHeader(2, 2, 2, 24, 0x10) + green + red + white + blue, true,
          squareRgba},
+        {"right to left RLE, top origin",
+         tgaHeader(10, 2, 2, 24, 0x30) + Bytes{0x01} + white + blue + Bytes{0x01} + green + red,
+         true, squareRgba},
         {"colour map from index 16",
-         header(1, 2, 2, 8, 0, 1, 3, 24, 16) + red + green + blue + Bytes{16, 17, 18, 16}, true,
+         tgaHeader(1, 2, 2, 8, 0, 1, 3, 24, 16) + red + green + blue + Bytes{16, 17, 18, 16}, true,
          rgba(255, 0, 0) + rgba(0, 255, 0) + rgba(0, 0, 255) + rgba(255, 0, 0)},
         {"colour map from index 16, RLE",
-         header(9, 2, 2, 8, 0, 1, 3, 24, 16) + blue + green + red + Bytes{0x81, 18, 0x81, 16}, true,
-         rgba(255, 0, 0) + rgba(255, 0, 0) + rgba(0, 0, 255) + rgba(0, 0, 255)},
+         tgaHeader(9, 2, 2, 8, 0, 1, 3, 24, 16) + blue + green + red + Bytes{0x81, 18, 0x81, 16},
+         true, rgba(255, 0, 0) + rgba(255, 0, 0) + rgba(0, 0, 255) + rgba(0, 0, 255)},
         {"true colour with an unused colour map",
-         header(2, 2, 2, 24, 0, 1, 2, 24) + Bytes{9, 9, 9, 7, 7, 7} + red + green + blue + white,
+         tgaHeader(2, 2, 2, 24, 0, 1, 2, 24) + Bytes{9, 9, 9, 7, 7, 7} + red + green + blue + white,
          true, squareRgba},
         {"grey with an unused colour map",
-         header(3, 2, 2, 8, 0, 1, 1, 16, 5) + Bytes{1, 2} + Bytes{10, 20, 30, 40}, true,
+         tgaHeader(3, 2, 2, 8, 0, 1, 1, 16, 5) + Bytes{1, 2} + Bytes{10, 20, 30, 40}, true,
          Bytes{10, 0, 0, 255, 20, 0, 0, 255, 30, 0, 0, 255, 40, 0, 0, 255}},
         // The pixel budget: 4096 x 4096 pixels, in any shape.
         {"4096 x 4096 RLE, the budget", greyRuns(4096, 4096), true},
@@ -154,14 +158,14 @@ std::vector<TgaSample> tgaSamples() {
         {"header only", cut(plain, 18), false},
         {"truncated pixel data", cut(plain, plain.size() - 5), false},
         {"truncated RLE data", cut(rle, rle.size() - 2), false},
-        {"truncated palette", header(1, 4, 4, 8, 0, 1, 4, 24) + cut(palette, 5), false},
+        {"truncated palette", tgaHeader(1, 4, 4, 8, 0, 1, 4, 24) + cut(palette, 5), false},
         {"width 0", withBytes(plain, 12, {0, 0}), false},
         {"height 0", withBytes(plain, 14, {0, 0}), false},
         {"65535 x 65535", withBytes(plain, 12, {0xff, 0xff, 0xff, 0xff}), false},
         {"65535 x 65535 RLE", withBytes(rle, 12, {0xff, 0xff, 0xff, 0xff}), false},
         {"unknown image type", withBytes(plain, 2, {7}), false},
         {"bad pixel depth", withBytes(plain, 16, {13}), false},
-        {"colour map with no entries", header(1, 4, 4, 8, 0, 1, 0, 24) + indices, false},
+        {"colour map with no entries", tgaHeader(1, 4, 4, 8, 0, 1, 0, 24) + indices, false},
         {"4097 x 4096 RLE, above the budget", greyRuns(4097, 4096), false},
         {"PNG renamed .tga",
          Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I',  'H',  'D',  'R', 0,

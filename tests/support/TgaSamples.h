@@ -7,6 +7,10 @@
 
 using Bytes = std::vector<unsigned char>;
 
+// The 18-byte TGA header with these fields (little-endian where they take two bytes).
+Bytes tgaHeader(int type, int width, int height, int depth, int descriptor = 0, int mapType = 0,
+                int mapLength = 0, int mapDepth = 0, int mapFirst = 0, int idLength = 0);
+
 // A TGA file from `rows` (top row first), each pixel depth / 8 bytes as stored (BGR(A) or
 // grey). With topOrigin the rows are stored top first, else bottom first. With rle each
 // row is one raw pixel followed by one run packet repeating the row's second pixel.
