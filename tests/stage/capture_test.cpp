@@ -32,17 +32,7 @@ struct Picture {
     std::vector<unsigned char> rgb; // top row first
 };
 
-Picture readDrawnFrame() {
-    Picture picture{width, height, std::vector<unsigned char>(width * height * 3)};
-    std::vector<unsigned char> rows(picture.rgb.size());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-    for (int y = 0; y < height; ++y)
-        std::copy_n(rows.begin() + (height - 1 - y) * width * 3, width * 3,
-                    picture.rgb.begin() + y * width * 3);
-    return picture;
-}
+Picture readDrawnFrame() { return {width, height, backBufferRgbTopFirst(width, height)}; }
 
 // The frame as the frame step would draw it now.
 Picture drawnFrame() {

@@ -41,17 +41,7 @@ struct Image {
     }
 };
 
-Image readFrame() {
-    Image image{std::vector<unsigned char>(width * height * 3)};
-    std::vector<unsigned char> rows(image.rgb.size());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-    for (int y = 0; y < height; ++y)
-        std::copy_n(rows.begin() + (height - 1 - y) * width * 3, width * 3,
-                    image.rgb.begin() + y * width * 3);
-    return image;
-}
+Image readFrame() { return {backBufferRgbTopFirst(width, height)}; }
 
 // A frame of the stage as the programs draw it, with the Pusher moved to time t.
 Image frameAt(Pusher* pusher, float t) {

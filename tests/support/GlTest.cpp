@@ -237,6 +237,21 @@ Rgb pixelAt(int x, int y) {
     return {px[0], px[1], px[2]};
 }
 
+std::vector<unsigned char> backBufferRgbTopFirst(int width, int height) {
+    const auto row = static_cast<std::size_t>(width) * 3;
+    std::vector<unsigned char> rows(row * static_cast<std::size_t>(height));
+    std::vector<unsigned char> topFirst(rows.size());
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    glPopClientAttrib();
+    for (int y = 0; y < height; ++y)
+        std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>((height - 1 - y) * row), row,
+                    topFirst.begin() + static_cast<std::ptrdiff_t>(y * row));
+    return topFirst;
+}
+
 void projectToWindow(double x, double y, double z, double& wx, double& wy) {
     GLdouble model[16], proj[16];
     GLint view[4];

@@ -61,6 +61,9 @@ struct Rgb {
 };
 // Reads the colour of one pixel of the back buffer (origin bottom left).
 Rgb pixelAt(int x, int y);
+// The back buffer's RGB pixels, width x height from the origin, top row first as image
+// files store them.
+std::vector<unsigned char> backBufferRgbTopFirst(int width, int height);
 // Window coordinates of an object point under the current model-view and projection.
 void projectToWindow(double x, double y, double z, double& wx, double& wy);
 
