@@ -44,16 +44,6 @@ struct ScratchTextures {
     }
 };
 
-// Level 0 of the bound texture as RGBA, bottom row first.
-Bytes levelZeroRgba() {
-    GLint w = 0, h = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-    Bytes pixels(static_cast<std::size_t>(w * h * 4));
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
-}
-
 // The most memory this process has held so far, in MB.
 double peakResidentMb() {
     rusage usage{};

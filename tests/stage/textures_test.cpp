@@ -30,12 +30,7 @@ int boundTexture() {
 
 Bytes levelZeroOf(int id) {
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(id));
-    GLint w = 0, h = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-    Bytes pixels(static_cast<std::size_t>(w * h * 4));
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
+    return levelZeroRgba();
 }
 
 } // namespace

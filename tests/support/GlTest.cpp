@@ -237,6 +237,16 @@ Rgb pixelAt(int x, int y) {
     return {px[0], px[1], px[2]};
 }
 
+std::vector<unsigned char> levelZeroRgba() {
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) *
+                                      4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
 std::vector<unsigned char> backBufferRgbTopFirst(int width, int height) {
     const auto row = static_cast<std::size_t>(width) * 3;
     std::vector<unsigned char> rows(row * static_cast<std::size_t>(height));

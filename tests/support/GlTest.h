@@ -61,6 +61,8 @@ struct Rgb {
 };
 // Reads the colour of one pixel of the back buffer (origin bottom left).
 Rgb pixelAt(int x, int y);
+// Level 0 of the bound 2D texture as RGBA, bottom row first.
+std::vector<unsigned char> levelZeroRgba();
 // The back buffer's RGB pixels, width x height from the origin, top row first as image
 // files store them.
 std::vector<unsigned char> backBufferRgbTopFirst(int width, int height);
