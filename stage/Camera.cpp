@@ -10,9 +10,9 @@
 
 namespace kivo {
 
-float cameraDistance = 20.0f;
-float cameraElevation = 0.4f;
-float cameraAzimuth = 0.4f;
+float cameraDistance = startCameraDistance;
+float cameraElevation = startCameraElevation;
+float cameraAzimuth = startCameraAzimuth;
 float azimuthVelocity = 0.0f;
 float elevationVelocity = 0.0f;
 int lastMouseX = 0, lastMouseY = 0;

@@ -13,6 +13,11 @@ extern float azimuthVelocity;   // change of azimuth per frame step
 extern float elevationVelocity; // change of elevation per frame step
 extern int lastMouseX, lastMouseY;
 
+// Where the camera starts, and where resetCamera puts it back.
+constexpr float startCameraDistance = 20.0f;
+constexpr float startCameraElevation = 0.4f;
+constexpr float startCameraAzimuth = 0.4f;
+
 constexpr float minCameraDistance = 10.0f;
 constexpr float maxCameraDistance = 1000.0f;
 constexpr float minCameraElevation = 0.03f;

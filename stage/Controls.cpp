@@ -103,10 +103,9 @@ void setAnimationSpeed(double speed) { animationClock.setSpeed(speed, currentTic
 double animationSpeed() { return animationClock.speed(); }
 
 void resetCamera() {
-    // The start values of the camera state.
-    cameraDistance = 20.0f;
-    cameraElevation = 0.4f;
-    cameraAzimuth = 0.4f;
+    cameraDistance = startCameraDistance;
+    cameraElevation = startCameraElevation;
+    cameraAzimuth = startCameraAzimuth;
     azimuthVelocity = 0.0f;
     elevationVelocity = 0.0f;
 }
