@@ -51,6 +51,11 @@ bool isOpaqueTexture(int id) {
     return found != opacity().end() && found->second;
 }
 
+void forgetTextures() {
+    opacity().clear();
+    sameImages().clear();
+}
+
 void noteSameImage(int id, int sameAs) { sameImages()[id] = sameAs; }
 
 int sameImageTexture(int id) {

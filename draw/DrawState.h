@@ -40,6 +40,9 @@ void noteTextureOpacity(int id, bool opaque);
 bool isOpaqueTexture(int id); // -1 (no image) is opaque; an id never noted is not
 void noteSameImage(int id, int sameAs);
 int sameImageTexture(int id); // the first object made from id's image; id itself if none
+// Forgets what was noted of texture objects: they went with their GL context, and a new
+// context hands out the same names again.
+void forgetTextures();
 
 // Nearest whole number of repeats (halves away from zero, taken in float), at least 1.
 int repeatCount(double x);

@@ -98,6 +98,7 @@ void releaseEarlierStage() {
     ground = nullptr;
     mirrorFloor = false;
     bodyTexture = roundTexture = subgearTexture = gearTexture = 0;
+    forgetTextures();
     if (stageWindow) glfwDestroyWindow(stageWindow);
     stageWindow = nullptr;
 }

@@ -192,6 +192,16 @@ TEST(StageSetup, SecondSetupClosesTheFirstStage) {
     EXPECT_TRUE(frameStep());
 }
 
+TEST(StageSetup, SecondSetupForgetsTheFirstStagesSharedImages) {
+    // Scratch loads one image for body and caps; the new context hands out the same texture
+    // names again, now for wood's own round image, which must not be taken for the body's.
+    setupTestStage(true, 1, 3);
+    ASSERT_EQ(sameImageTexture(roundTexture), bodyTexture);
+    setupStage("again", true, true, 1, 5);
+    ASSERT_GT(roundTexture, 0);
+    EXPECT_EQ(sameImageTexture(roundTexture), roundTexture);
+}
+
 TEST(StageSetup, SetupAfterShutdownStartsAfresh) {
     setupTestStage(true, 1, 3);
     shutdownStage();
