@@ -17,7 +17,7 @@ quick=0
 [[ "${1:-}" == --quick ]] && quick=1
 "$here/install-deps.sh" packages-demo.txt packages-test.txt packages-bench.txt
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_BUILD_BENCH=ON >/dev/null
-cmake --build "$root/build" -j"$(nproc)" --target frame_bench pose_bench textures
+cmake --build "$root/build" -j"$(nproc)" --target frame_bench pose_bench kivo_textures
 
 out="$root/docs/performance"
 mkdir -p "$out"

@@ -13,7 +13,7 @@ jobs=${2:-1}
 build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKIVO_FUZZ=ON -DKIVO_BUILD_TESTS=OFF -DKIVO_BUILD_EXAMPLES=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target tga_fuzzer make_tga_seeds textures
+cmake --build "$build" -j"$(nproc)" --target tga_fuzzer make_tga_seeds kivo_textures
 
 corpus="$build/corpus"
 mkdir -p "$corpus" "$build/findings"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The installed package as a user meets it: the library configured for a prefix, built and
-# installed there; then, from a folder that has nothing to do with either,
+# The installed package as a user meets it: the library configured for a prefix with nothing
+# else asked for and no test tools on the machine, built and installed there; then, from a folder that has nothing to do with either,
 #  - a small outside program built with find_package(kivo) and one built with
 #    pkg-config --cflags --libs kivo (both with their own global Vec4 and devices) run a few
 #    frames with every image found (a missing image would print a kivo: line);
@@ -19,8 +19,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
 
+# The plain configure of the README on a machine without GoogleTest and Google Benchmark:
+# installing the library must not need its test tools.
 cmake -S "$source_dir" -B "$work/lib" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
-    -DKIVO_BUILD_TESTS=OFF -DKIVO_BUILD_EXAMPLES=OFF -DKIVO_BUILD_BENCH=OFF >/dev/null
+    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
 cmake --build "$work/lib" -j"$(nproc)" >/dev/null
 cmake --install "$work/lib" >/dev/null
 
