@@ -1,12 +1,7 @@
 #!/usr/bin/env bash
-# The installed package as a user meets it: the library configured for a prefix with nothing
-# else asked for and no test tools on the machine, built and installed there; then, from a folder that has nothing to do with either,
-#  - a small outside program built with find_package(kivo) and one built with
-#    pkg-config --cflags --libs kivo (both with their own global Vec4 and devices) run a few
-#    frames with every image found (a missing image would print a kivo: line);
-#  - the installed style_scratch draws textured: exit 0, nothing printed, and its picture
-#    differs clearly from the same program's with the installed images moved away (which
-#    prints why: the check can fail).
+# The library configured for a prefix the plain way (nothing asked for, and no GoogleTest or
+# Google Benchmark on the machine), built and installed there, then used from outside as
+# check_installed.sh does.
 # Usage: outside_project.sh SOURCE_DIR PROJECT_DIR
 set -euo pipefail
 source_dir=$1
@@ -26,52 +21,4 @@ cmake -S "$source_dir" -B "$work/lib" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL
 cmake --build "$work/lib" -j"$(nproc)" >/dev/null
 cmake --install "$work/lib" >/dev/null
 
-cmake -S "$project" -B "$work/with-cmake" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
-cmake --build "$work/with-cmake" >/dev/null
-# shellcheck disable=SC2046 # the flags are meant to split into words
-g++ -std=c++17 -Wall -Wextra -o "$work/with-pkg-config" "$project/main.cpp" \
-    $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs kivo)
-
-elsewhere="$work/elsewhere"
-mkdir "$elsewhere"
-cd "$elsewhere"
-for program in "$work/with-cmake/outside" "$work/with-pkg-config"; do
-    "$program" >out.txt 2>err.txt || { cat out.txt err.txt; echo "FAIL: $program"; exit 1; }
-    [ ! -s err.txt ] || { cat err.txt; echo "FAIL: $program printed on stderr"; exit 1; }
-    echo "ok: $(basename "$program"): $(cat out.txt)"
-done
-
-# shot NAME: runs the installed style_scratch from here, screenshots it after two seconds
-# and ends it with Escape; its stderr lands in NAME.err.
-shot() {
-    "$prefix/bin/style_scratch" 2>"$1.err" &
-    local pid=$! wid status=0
-    wid=$(timeout 20 xdotool search --sync --onlyvisible --name "^Style SCRATCH" | head -n 1)
-    # The first frames can take seconds on a fresh machine (the renderer compiles its
-    # shaders), so wait until the window shows more than one colour, then a moment more.
-    local tries=0 spread=0
-    while [ "$tries" -lt 60 ]; do
-        import -window "$wid" "$1.png"
-        spread=$(convert "$1.png" -colorspace Gray -format "%[fx:int(1000*standard_deviation)]" info:)
-        [ "$spread" -gt 5 ] && break
-        tries=$((tries + 1))
-        sleep 0.5
-    done
-    [ "$spread" -gt 5 ] || { echo "FAIL: the installed program drew nothing within 30 s"; exit 1; }
-    sleep 1
-    import -window "$wid" "$1.png"
-    xdotool windowfocus --sync "$wid" key Escape
-    timeout 20 tail --pid="$pid" -f /dev/null
-    wait "$pid" || status=$?
-    [ "$status" -eq 0 ] || { echo "FAIL: style_scratch ended with $status"; exit 1; }
-}
-shot installed
-[ ! -s installed.err ] || { cat installed.err; echo "FAIL: the installed program printed on stderr"; exit 1; }
-mv "$prefix/share/kivo/Textures" "$prefix/share/kivo/Moved"
-shot plain
-grep -q "^kivo: image Textures/Ground_Marble.tga not found in " plain.err ||
-    { cat plain.err; echo "FAIL: no message for the moved images"; exit 1; }
-differing=$(compare -metric AE -fuzz 4% installed.png plain.png null: 2>&1 || true)
-echo "pixels differing between textured and plain: $differing of 480000"
-[ "${differing%%.*}" -gt 100000 ] || { echo "FAIL: the installed program does not look textured"; exit 1; }
-echo "ok: installed style_scratch draws textured from an unrelated folder"
+bash "$(dirname "$0")/check_installed.sh" "$prefix" "$project"
