@@ -68,14 +68,22 @@ bool drawOffscreenFrame(int width, int height, std::vector<unsigned char>& rgb, 
     // one again puts back the window's draw and read buffers.
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    GLint windowDepthBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &windowDepthBits);
     gl.genFramebuffers(1, &framebuffer);
     gl.genRenderbuffers(2, buffers);
     gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     gl.bindRenderbuffer(GL_RENDERBUFFER, buffers[0]);
-    gl.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    gl.renderbufferStorage(GL_RENDERBUFFER, GL_RGB8, width, height);
     gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers[0]);
     gl.bindRenderbuffer(GL_RENDERBUFFER, buffers[1]);
-    gl.renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    // The window's depth precision, so that what is hidden where surfaces meet (the floor's
+    // lines on the floor) comes out the same.
+    gl.renderbufferStorage(GL_RENDERBUFFER,
+                           windowDepthBits > 24   ? GL_DEPTH_COMPONENT32
+                           : windowDepthBits > 16 ? GL_DEPTH_COMPONENT24
+                                                  : GL_DEPTH_COMPONENT16,
+                           width, height);
     gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, buffers[1]);
     gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
 
