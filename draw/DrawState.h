@@ -21,8 +21,8 @@ extern int nextListId;      // last display-list id handed out (initially 0)
 // Material texture ids: 0 until loaded, -1 for an image that could not be read.
 extern int bodyTexture;    // surfaces of parts
 extern int roundTexture;   // cylinder caps
-extern int subgearTexture; // loaded for completeness; no shape draws with it
-extern int gearTexture;    // loaded for completeness; no shape draws with it
+extern int subgearTexture; // a gear's hub rings
+extern int gearTexture;    // a gear's toothed faces
 
 // Hands out the next display-list id.
 int takeListId();

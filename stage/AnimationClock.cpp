@@ -59,4 +59,10 @@ void AnimationClock::useFixedStep(double framesPerSecond) {
     framesPerSecond_ = framesPerSecond;
 }
 
+void AnimationClock::useWallClock() {
+    if (!fixedStep()) return;
+    if (!paused_) baseSeconds_ = latest_;
+    framesPerSecond_ = 0;
+}
+
 } // namespace kivo

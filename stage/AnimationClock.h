@@ -35,6 +35,8 @@ class AnimationClock {
     // From the latest reading on, the clock moves by speed / framesPerSecond for every
     // advanceFrame instead of following the wall clock.
     void useFixedStep(double framesPerSecond);
+    // Back to the wall clock from the latest reading on (after a recording).
+    void useWallClock();
     bool fixedStep() const { return framesPerSecond_ > 0; }
     void advanceFrame() { ++frames_; }
 

@@ -103,6 +103,11 @@ void onWindowResize(int, int) {
     applyProjection();
 }
 
+void loadProjectionFor(int width, int height) {
+    glLoadIdentity();
+    gluPerspective(fieldOfViewDegrees, aspectRatio(width, height), projectionNear, farPlane);
+}
+
 void stepOrbit() {
     cameraAzimuth += azimuthVelocity;
     cameraElevation = clampedElevation(cameraElevation + elevationVelocity);

@@ -68,6 +68,9 @@ void onMouseMove(int x, int y);
 // Window-size callback: reads the real window size and sets viewport and projection
 // (45 degrees high, from nearPlaneDistance to 2000).
 void onWindowResize(int width, int height);
+// Loads the projection in force, made for a picture of width x height, onto the current
+// matrix: a recording keeps the size it started with when the window is resized.
+void loadProjectionFor(int width, int height);
 // Steps the orbit (add velocity, clamp, damp by 0.9) and applies the view to the
 // current model-view matrix; called right after it has been loaded with the identity.
 // Moves the near plane when the new eye position asks for another (nearPlaneDistance).

@@ -3,26 +3,20 @@
 #include "draw/Gl.h"
 #include "draw/Report.h"
 #include "stage/Controls.h"
+#include "stage/OffscreenFrame.h"
+#include "stage/PngFile.h"
 #include "stage/Stage.h"
 
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
-
-// Kept private to this file (static), so a program that links its own stb_image_write
-// alongside the library gets no clash.
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace kivo {
 
@@ -51,30 +45,85 @@ Image readBackBuffer(int width, int height) {
     return image;
 }
 
-bool writePng(const std::string& path, const Image& image) {
-    const int stride = image.width * 3;
-    // Handing stb the last row and a negative stride writes the rows top first.
-    const unsigned char* top = image.rgb.data() + std::size_t(image.height - 1) * stride;
-    if (stbi_write_png(path.c_str(), image.width, image.height, 3, top, -stride)) return true;
-    reportProblem("cannot write " + path);
-    return false;
+// Empty when written, else why not (already said in a kivo: line).
+std::string writePng(const std::string& path, const Image& image, PngCreation creation) {
+    const std::string why = writePngFile(path, image.width, image.height, image.rgb, creation);
+    if (!why.empty()) reportProblem("cannot write " + path + ": " + why);
+    return why;
 }
 
 struct Recording {
-    bool active = false;
-    bool complete = false;
+    bool asked = false;           // startRecording was called
+    bool active = false;          // frames are being written
+    bool ended = false;           // complete or given up: the frame step ends the loop
+    bool reasonGiven = false;     // a kivo: line has said why it stopped short
+    bool askedSinceSetup = false; // asked after the latest set-up (or before the first)
     std::string folder;
     int framesWanted = 0;
     int framesWritten = 0;
+    int width = 0, height = 0; // of the first frame; every frame has this size
 };
 Recording theRecording;
 
+void giveUpRecording() {
+    theRecording.active = false;
+    theRecording.ended = true;
+    theRecording.reasonGiven = true;
+}
+
+// The frame just drawn at the recording's size: from the back buffer while the window
+// has that size, else drawn again offscreen at it.
+bool recordedImage(Image& image) {
+    int width = 0, height = 0;
+    const bool shown = windowSize(width, height);
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (theRecording.width == 0) {
+        if (!shown) return false; // wait for a window to take the size from
+        theRecording.width = width;
+        theRecording.height = height;
+    }
+    image.width = theRecording.width;
+    image.height = theRecording.height;
+    // The back buffer holds the frame at the size of the latest resize the stage has
+    // handled (the viewport's), the server may already know of a newer one.
+    if (width == image.width && height == image.height && viewport[2] == image.width &&
+        viewport[3] == image.height) {
+        image = readBackBuffer(width, height);
+        return true;
+    }
+    std::string why;
+    if (drawOffscreenFrame(image.width, image.height, image.rgb, why)) return true;
+    reportProblem("recording in " + theRecording.folder + " stopped after " +
+                  std::to_string(theRecording.framesWritten) + " of " +
+                  std::to_string(theRecording.framesWanted) +
+                  " frames: the window was resized to " + std::to_string(width) + "x" +
+                  std::to_string(height) + " and " + why);
+    giveUpRecording();
+    return false;
+}
+
 int nextFreeScreenshot = 1;
+
+// A name that is taken by a file, a folder or a link (even one that leads nowhere).
+bool nameTaken(const std::string& name) {
+    std::error_code error;
+    const auto type = std::filesystem::symlink_status(name, error).type();
+    // A name that cannot be looked at is left to the exclusive create to decide.
+    return type != std::filesystem::file_type::not_found &&
+           type != std::filesystem::file_type::none;
+}
 
 } // namespace
 
 bool saveScreenshot(const std::string& path) {
-    int width = 0, height = 0;
+    Image image;
+    if (!drawScreenshot(path, image.width, image.height, image.rgb)) return false;
+    return writePng(path, image, PngCreation::Replace).empty();
+}
+
+bool drawScreenshot(const std::string& path, int& width, int& height,
+                    std::vector<unsigned char>& rgb) {
     if (!windowSize(width, height)) {
         reportProblem("no window to take a screenshot of for " + path);
         return false;
@@ -84,10 +133,29 @@ bool saveScreenshot(const std::string& path) {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawFrame();
-    const Image image = readBackBuffer(width, height);
+    rgb = readBackBuffer(width, height).rgb;
     glPopAttrib();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    return writePng(path, image);
+    return true;
+}
+
+std::string saveNextScreenshot() {
+    Image image;
+    if (!drawScreenshot("a screenshot", image.width, image.height, image.rgb)) return "";
+    // Created only where nothing has the name: a link planted under the next name, or a
+    // file made between the look and the write, moves the picture to the next number.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::string name = nextScreenshotName();
+        const std::string why =
+            writePngFile(name, image.width, image.height, image.rgb, PngCreation::OnlyNew);
+        if (why.empty()) return name;
+        if (why != std::strerror(EEXIST) && why != std::strerror(ELOOP)) {
+            reportProblem("cannot write " + name + ": " + why);
+            return "";
+        }
+    }
+    reportProblem("cannot write a screenshot: every name tried was taken");
+    return "";
 }
 
 std::string screenshotName(int number) {
@@ -97,8 +165,7 @@ std::string screenshotName(int number) {
 }
 
 std::string nextScreenshotName() {
-    std::error_code error;
-    while (std::filesystem::exists(screenshotName(nextFreeScreenshot), error))
+    while (nameTaken(screenshotName(nextFreeScreenshot)))
         ++nextFreeScreenshot;
     return screenshotName(nextFreeScreenshot++);
 }
@@ -117,6 +184,8 @@ std::string recordingFrameName(const std::string& folder, int index) {
 
 void startRecording(const std::string& folder, double framesPerSecond, double seconds) {
     theRecording = Recording{};
+    theRecording.asked = true;
+    theRecording.askedSinceSetup = true;
     theRecording.folder = folder;
     theRecording.framesWanted = recordingFrameCount(framesPerSecond, seconds);
     std::error_code error;
@@ -124,7 +193,7 @@ void startRecording(const std::string& folder, double framesPerSecond, double se
     if (error || !std::filesystem::is_directory(folder, error)) {
         reportProblem("cannot record into " + folder + ": " +
                       (error ? error.message() : "not a folder"));
-        theRecording.complete = true; // end at the next frame step, as a finished one would
+        giveUpRecording(); // end at the next frame step
         return;
     }
     theRecording.active = true;
@@ -133,24 +202,47 @@ void startRecording(const std::string& folder, double framesPerSecond, double se
 
 bool recording() { return theRecording.active; }
 
+bool recordingCutShort() {
+    return theRecording.asked && theRecording.framesWritten < theRecording.framesWanted;
+}
+
+void sayWhyRecordingIsCutShort() {
+    if (!recordingCutShort() || theRecording.reasonGiven) return;
+    theRecording.reasonGiven = true;
+    reportProblem("recording in " + theRecording.folder + " ended after " +
+                  std::to_string(theRecording.framesWritten) + " of " +
+                  std::to_string(theRecording.framesWanted) + " frames");
+}
+
 void recordDrawnFrame() {
     // Frame steps counted so far 0: this frame shows set-up's view, not the camera's.
     if (!theRecording.active || frameCount == 0) return;
-    int width = 0, height = 0;
-    if (!windowSize(width, height)) return;
+    Image image;
+    if (!recordedImage(image)) return;
     const std::string path = recordingFrameName(theRecording.folder, theRecording.framesWritten);
-    if (!writePng(path, readBackBuffer(width, height))) {
-        theRecording.active = false;
-        theRecording.complete = true;
+    if (!writePng(path, image, PngCreation::Replace).empty()) {
+        giveUpRecording();
         return;
     }
     animationClock.advanceFrame();
     if (++theRecording.framesWritten == theRecording.framesWanted) {
         theRecording.active = false;
-        theRecording.complete = true;
+        theRecording.ended = true;
     }
 }
 
-bool recordingComplete() { return theRecording.complete; }
+bool recordingComplete() { return theRecording.ended; }
+
+void abandonRecording() {
+    if (theRecording.asked && !theRecording.ended) giveUpRecording();
+}
+
+void forgetEarlierRecording() {
+    if (!theRecording.askedSinceSetup) {
+        if (theRecording.asked) animationClock.useWallClock();
+        theRecording = Recording{};
+    }
+    theRecording.askedSinceSetup = false;
+}
 
 } // namespace kivo

@@ -3,6 +3,7 @@
 #include "draw/Report.h"
 #include "stage/Capture.h"
 #include "stage/Controls.h"
+#include "stage/Signals.h"
 
 #include <cmath>
 #include <cstdio>
@@ -25,9 +26,66 @@ bool parsePositive(const std::string& text, double& value) {
     return true;
 }
 
+// What a value option does with its value: empty when taken, else the problem.
+using TakeValue = std::string (*)(CommandLineOptions&, const std::string& name,
+                                  const std::string& value);
+
+std::string takePositive(double& target, const std::string& name, const std::string& value) {
+    if (parsePositive(value, target)) return "";
+    return name + " \"" + value + "\" is not a positive number";
+}
+
+// One row per option: adding an option is adding a row (and its field in
+// CommandLineOptions, and its effect in applyCommandLine). `value` names the value in the
+// help text; options without one are flags. Help lines after the first are indented.
+struct OptionRow {
+    const char* name;
+    const char* alias;
+    const char* value;
+    const char* help;
+    TakeValue take;
+    void (*set)(CommandLineOptions&); // for flags
+};
+
+const OptionRow optionTable[] = {
+    {"--record", nullptr, "FOLDER",
+     "draw the animation at a fixed time step (not the wall clock),\n"
+     "write each frame to FOLDER as frame-00000.png, frame-00001.png,\n"
+     "... and end after --seconds of animation",
+     [](CommandLineOptions& o, const std::string&, const std::string& v) -> std::string {
+         if (v.empty()) return "--record needs a folder";
+         o.recordFolder = v;
+         return "";
+     },
+     nullptr},
+    {"--fps", nullptr, "F", "frames per second of animation while recording (default 30)",
+     [](CommandLineOptions& o, const std::string& n, const std::string& v) {
+         return takePositive(o.framesPerSecond, n, v);
+     },
+     nullptr},
+    {"--seconds", nullptr, "S", "length of the recording in seconds (default 5)",
+     [](CommandLineOptions& o, const std::string& n, const std::string& v) {
+         return takePositive(o.seconds, n, v);
+     },
+     nullptr},
+    {"--vsync", nullptr, nullptr, "cap the frame rate at the display's refresh (default uncapped)",
+     nullptr, [](CommandLineOptions& o) { o.vsync = true; }},
+    {"--help", "-h", nullptr, "show this text and end", nullptr,
+     [](CommandLineOptions& o) { o.help = true; }},
+};
+
+const OptionRow* findOption(const std::string& name) {
+    for (const OptionRow& row : optionTable)
+        if (name == row.name || (row.alias && name == row.alias)) return &row;
+    return nullptr;
+}
+
+// Set by applyCommandLine: the exit status then tells whether the recording was made.
+bool recordingAskedFor = false;
+
 } // namespace
 
-CommandLineOptions parseCommandLine(const std::vector<std::string>& arguments) {
+CommandLineOptions parseCommandLine(const std::vector<std::string>& arguments, bool othersAllowed) {
     CommandLineOptions options;
     bool fpsGiven = false, secondsGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -39,39 +97,32 @@ CommandLineOptions parseCommandLine(const std::vector<std::string>& arguments) {
             name = name.substr(0, equals);
             joined = true;
         }
-        const bool takesValue = name == "--record" || name == "--fps" || name == "--seconds";
-        if (takesValue && !joined) {
-            if (i + 1 >= arguments.size()) {
+        const OptionRow* row = findOption(name);
+        if (!row || (!row->value && joined)) {
+            options.unrecognised.push_back(arguments[i]);
+            if (!othersAllowed)
+                options.problems.push_back("unknown option \"" + arguments[i] + "\"" + helpHint);
+            continue;
+        }
+        if (!row->value) {
+            row->set(options);
+            continue;
+        }
+        if (!joined) {
+            // A value that starts with "--" is the next option: the value was left out.
+            if (i + 1 >= arguments.size() || arguments[i + 1].rfind("--", 0) == 0) {
                 options.problems.push_back(name + " needs a value" + helpHint);
                 continue;
             }
             value = arguments[++i];
-        } else if (!takesValue && joined) {
-            options.problems.push_back("unknown option \"" + arguments[i] + "\" ignored" +
-                                       helpHint);
-            continue;
         }
-
-        if (name == "--help" || name == "-h") {
-            options.help = true;
-        } else if (name == "--vsync") {
-            options.vsync = true;
-        } else if (name == "--record") {
-            if (value.empty())
-                options.problems.push_back("--record needs a folder" + std::string(helpHint));
-            else
-                options.recordFolder = value;
-        } else if (name == "--fps" || name == "--seconds") {
-            double& target = name == "--fps" ? options.framesPerSecond : options.seconds;
-            if (parsePositive(value, target))
-                (name == "--fps" ? fpsGiven : secondsGiven) = true;
-            else
-                options.problems.push_back(name + " \"" + value +
-                                           "\" is not a positive number, ignored" + helpHint);
-        } else {
-            options.problems.push_back("unknown option \"" + arguments[i] + "\" ignored" +
-                                       helpHint);
-        }
+        const std::string problem = row->take(options, name, value);
+        if (!problem.empty())
+            options.problems.push_back(problem + helpHint);
+        else if (name == "--fps")
+            fpsGiven = true;
+        else if (name == "--seconds")
+            secondsGiven = true;
     }
     if (options.recordFolder.empty() && (fpsGiven || secondsGiven))
         options.problems.push_back("--fps and --seconds only act with --record" +
@@ -79,45 +130,73 @@ CommandLineOptions parseCommandLine(const std::vector<std::string>& arguments) {
     return options;
 }
 
-std::string commandLineHelp(const std::string& program) {
-    return "Usage: " + program +
-           " [options]\n"
-           "\n"
-           "Options:\n"
-           "  --record FOLDER  draw the animation at a fixed time step (not the wall clock),\n"
-           "                   write each frame to FOLDER as frame-00000.png, frame-00001.png,\n"
-           "                   ... and end after --seconds of animation\n"
-           "  --fps F          frames per second of animation while recording (default 30)\n"
-           "  --seconds S      length of the recording in seconds (default 5)\n"
-           "  --vsync          cap the frame rate at the display's refresh (default uncapped)\n"
-           "  --help, -h       show this text and end\n"
-           "\n"
-           "Keys:\n"
-           "  F12              save the frame as kivo-NNNN.png in the working folder\n"
-           "  Space            pause or resume the animation\n"
-           "  Right            while paused, step the animation by 1/60 s\n"
-           "  + / -            double / halve the animation speed\n"
-           "  R                put the camera back to its start view\n"
-           "  Escape           quit\n"
-           "Mouse: left drag turns the camera, right drag moves it away (down) or nearer (up).\n";
-}
-
-void useCommandLine(int argc, char** argv) {
+CommandLineOptions parseCommandLine(int argc, char** argv, bool othersAllowed) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(argv[i]);
-    const CommandLineOptions options = parseCommandLine(arguments);
+    return parseCommandLine(arguments, othersAllowed);
+}
+
+std::string commandLineHelp(const std::string& program) {
+    const std::size_t column = 19; // where the descriptions start
+    std::string text = "Usage: " + program + " [options]\n\nOptions:\n";
+    for (const OptionRow& row : optionTable) {
+        std::string left = std::string("  ") + row.name;
+        if (row.alias) left += std::string(", ") + row.alias;
+        if (row.value) left += std::string(" ") + row.value;
+        left.resize(std::max(left.size() + 1, column), ' ');
+        text += left;
+        for (const char* c = row.help; *c; ++c) {
+            text += *c;
+            if (*c == '\n') text += std::string(column, ' ');
+        }
+        text += '\n';
+    }
+    text += "\n"
+            "Keys:\n"
+            "  F12              save the frame as kivo-NNNN.png in the working folder\n"
+            "  Space            pause or resume the animation\n"
+            "  Right            while paused, step the animation by 1/60 s\n"
+            "  + / -            double / halve the animation speed\n"
+            "  R                put the camera back to its start view\n"
+            "  Escape           quit\n"
+            "Mouse: left drag turns the camera, right drag moves it away (down) or nearer (up).\n"
+            "\n"
+            "Exit status: 0 when done, 1 when an output asked for could not be made or\n"
+            "completed, 2 when the command line is wrong.\n";
+    return text;
+}
+
+void applyCommandLine(const CommandLineOptions& options) {
+    ignoreBrokenPipes();
+    if (!options.recordFolder.empty()) {
+        recordingAskedFor = true;
+        startRecording(options.recordFolder, options.framesPerSecond, options.seconds);
+    }
+    if (options.vsync) useVsync(true);
+}
+
+void useCommandLine(int argc, char** argv) {
+    // Before anything is written: a reader that has gone must not end the program.
+    ignoreBrokenPipes();
+    const CommandLineOptions options = parseCommandLine(argc, argv);
     if (options.help) {
         const std::string text = commandLineHelp(
             argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "program");
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::exit(0);
     }
-    for (const std::string& problem : options.problems)
-        reportProblem(problem);
-    if (!options.recordFolder.empty())
-        startRecording(options.recordFolder, options.framesPerSecond, options.seconds);
-    if (options.vsync) useVsync(true);
+    if (!options.problems.empty()) {
+        reportProblem(options.problems.front());
+        std::exit(usageExitStatus);
+    }
+    applyCommandLine(options);
+}
+
+int commandLineExitStatus() {
+    if (!recordingAskedFor || !recordingCutShort()) return 0;
+    sayWhyRecordingIsCutShort();
+    return failedOutputExitStatus;
 }
 
 } // namespace kivo

@@ -11,8 +11,15 @@ namespace kivo {
 //   --seconds S       length of the recording (5)
 //   --vsync           cap the frame rate with the buffer swap interval
 //   --help, -h        list the options and keys, and end
-// Values may also be joined with '=' (--fps=10). Without options a program behaves as
-// it always has.
+// Values may also be joined with '=' (--fps=10). A value that starts with "--" is taken
+// for the next option, not for a value: `--record --fps 10` is a --record without its
+// folder. Without options a program behaves as it always has.
+
+// Exit statuses of a program whose command line asked for something: 0 when it was done
+// (or the user ended the program), 1 when an output it asked for could not be made or
+// completed, 2 when the command line itself was wrong (no window is opened then).
+constexpr int failedOutputExitStatus = 1;
+constexpr int usageExitStatus = 2;
 
 struct CommandLineOptions {
     bool help = false;
@@ -20,18 +27,42 @@ struct CommandLineOptions {
     double framesPerSecond = 30;
     double seconds = 5;
     bool vsync = false;
-    std::vector<std::string> problems; // one line each, for reportProblem
+    // One line each, in the order met, for reportProblem: unknown options, missing or bad
+    // values, options that cannot act alone.
+    std::vector<std::string> problems;
+    // Arguments that are no option of the stage, in order (with othersAllowed, they have
+    // no line in problems): a program's own options and their values.
+    std::vector<std::string> unrecognised;
 };
 
-CommandLineOptions parseCommandLine(const std::vector<std::string>& arguments);
+// Reads the arguments (without the program's name). With othersAllowed, arguments that
+// are no option of the stage are only listed in `unrecognised`, for a program that has
+// options of its own.
+CommandLineOptions parseCommandLine(const std::vector<std::string>& arguments,
+                                    bool othersAllowed = false);
+CommandLineOptions parseCommandLine(int argc, char** argv, bool othersAllowed = false);
 
 // The text that --help prints, for the program named `program`.
 std::string commandLineHelp(const std::string& program);
 
+// Acts on parsed options, before setupStage: --record starts a recording, --vsync caps the
+// frame rate. From then on the exit status tells whether the outputs were made: if the
+// recording cannot be made or completed, shutdownStage (or the loss of the window) ends
+// the program with failedOutputExitStatus after the kivo: line that says why. Neither
+// --help nor the problems are acted on here: that is the caller's to do.
+void applyCommandLine(const CommandLineOptions& options);
+
 // Reads the program's arguments and acts on them, before setupStage: --help prints the
-// text on stdout and ends the program with status 0; each option it does not know (or a
-// bad value) gets one kivo: line on stderr and is otherwise ignored; --record starts a
-// recording and --vsync caps the frame rate.
+// text on stdout and ends the program with status 0; the first problem (an unknown
+// option, a missing or bad value) gets one kivo: line on stderr pointing at --help and
+// ends the program with usageExitStatus, before any window opens; otherwise as
+// applyCommandLine.
 void useCommandLine(int argc, char** argv);
+
+// The exit status that the outputs asked for through applyCommandLine call for now:
+// failedOutputExitStatus when a recording ended without all its frames (said once in a
+// kivo: line, unless a line has already said why), else 0. shutdownStage and the loss of
+// the window end the program with it when it is not 0.
+int commandLineExitStatus();
 
 } // namespace kivo

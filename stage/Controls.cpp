@@ -29,8 +29,9 @@ void applySwapInterval() {
 }
 
 void takeScreenshot() {
-    const std::string name = nextScreenshotName();
-    if (!saveScreenshot(name)) return;
+    const std::string name = saveNextScreenshot();
+    if (name.empty()) return;
+    // A reader that has gone away costs only the name (broken pipes are ignored).
     std::printf("%s\n", name.c_str());
     std::fflush(stdout);
 }

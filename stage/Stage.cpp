@@ -6,8 +6,10 @@
 #include "mechanism/KivoDev.h"
 #include "stage/Camera.h"
 #include "stage/Capture.h"
+#include "stage/CommandLine.h"
 #include "stage/Controls.h"
 #include "stage/Ground.h"
+#include "stage/Signals.h"
 #include "stage/Textures.h"
 #include "stage/WindowLoss.h"
 
@@ -15,6 +17,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 
 namespace kivo {
 
@@ -114,6 +117,8 @@ long currentTicks() {
 void setupStage(const std::string& title, bool textured, bool lightBackground, int groundKind,
                 int materialSet) {
     releaseEarlierStage();
+    forgetEarlierRecording();
+    ignoreBrokenPipes();
     stageSetUpCalled = true;
     cartoonStyle = !textured;
     texturedStyle = textured;
@@ -123,8 +128,13 @@ void setupStage(const std::string& title, bool textured, bool lightBackground, i
     glfwSetErrorCallback([](int, const char* description) {
         lastWindowSystemError = description ? description : "";
     });
+    // In place before GLFW opens its connection: a server that goes away while the window
+    // is being made must end the program as the loss of the window does, not through
+    // Xlib's own fatal-error exit.
+    watchForWindowLoss();
     if (!glfwInit()) {
         reportWindowFailure("no window system (is there an X display?)");
+        abandonRecording();
         return;
     }
     int desktopWidth = 0, desktopHeight = 0;
@@ -138,6 +148,7 @@ void setupStage(const std::string& title, bool textured, bool lightBackground, i
     stageWindow = glfwCreateWindow(windowWidth, windowHeight, "", nullptr, nullptr);
     if (!stageWindow) {
         reportWindowFailure("could not open a window");
+        abandonRecording();
         return;
     }
     glfwMakeContextCurrent(stageWindow);
@@ -155,6 +166,8 @@ void setupStage(const std::string& title, bool textured, bool lightBackground, i
     glfwSetWindowTitle(stageWindow, title.c_str());
     glfwShowWindow(stageWindow);
 
+    // GLFW 3.3 puts back Xlib's default error handler after its own checked calls.
+    watchForWindowLoss();
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largestViewport);
     onWindowResize(w, h);
     glfwSetWindowSizeCallback(
@@ -217,7 +230,7 @@ bool frameStep() {
         // rather than spin, and still end on Escape or close.
         watchForWindowLoss();
         glfwWaitEventsTimeout(0.05);
-        elapsedSeconds = static_cast<double>(currentTicks() - startTicks) / 1000.0;
+        elapsedSeconds = animationClock.read(currentTicks());
         if (glfwGetKey(stageWindow, GLFW_KEY_ESCAPE) == GLFW_PRESS) return false;
         return !glfwWindowShouldClose(stageWindow);
     }
@@ -244,9 +257,14 @@ bool frameStep() {
     return !glfwWindowShouldClose(stageWindow);
 }
 
+bool stageHasWindow() { return stageWindow != nullptr; }
+
 void shutdownStage() {
     glfwTerminate();
     stageWindow = nullptr;
+    // A recording asked for on the command line that was not completed: the program's
+    // status says so, after the kivo: line that said why.
+    if (const int status = commandLineExitStatus()) std::exit(status);
 }
 
 } // namespace kivo

@@ -31,6 +31,10 @@ long currentTicks();
 void setupStage(const std::string& title, bool textured, bool lightBackground, int groundKind,
                 int materialSet);
 
+// Whether the latest set-up opened its window (and its GL context): false before set-up,
+// when there is no display or the window could not be made, and after shutdownStage.
+bool stageHasWindow();
+
 // Draws the stage into the back buffer with the current view, without presenting it:
 // the scene cut off at the floor, its reflection for a mirror floor, the floor, then the
 // after-ground pass.
@@ -41,6 +45,8 @@ void drawFrame();
 bool frameStep();
 
 // Closes the window system. The floor, textures and display lists are not released.
+// When the command line (useCommandLine or applyCommandLine) asked for a recording that
+// was not completed, it ends the program with status 1 (failedOutputExitStatus).
 void shutdownStage();
 
 } // namespace kivo

@@ -267,6 +267,15 @@ TextureFolders textureFolders() {
             KIVO_INSTALLED_DATA_DIR};
 }
 
+namespace {
+// Said once per image: a second texture object of an image that has already been
+// reported (a material set's caps showing its body image) adds no line.
+bool quietLoading = false;
+void reportLoadProblem(const std::string& message) {
+    if (!quietLoading) reportProblem(message);
+}
+} // namespace
+
 int loadTexture(const std::string& path, bool mipmapFilter) {
     GLuint id = 0;
     glGenTextures(1, &id);
@@ -288,10 +297,10 @@ int loadTexture(const std::string& path, bool mipmapFilter) {
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
             return static_cast<int>(id);
         }
-        reportProblem("image " + candidate + " refused: " + refusal);
+        reportLoadProblem("image " + candidate + " refused: " + refusal);
         refused = true;
     }
-    if (!refused) reportProblem("image " + path + " not found in " + tried);
+    if (!refused) reportLoadProblem("image " + path + " not found in " + tried);
     return -1;
 }
 
@@ -329,14 +338,16 @@ void loadMaterialSet(int materialSet) {
                              : materialSet == 4 ? paper
                              : materialSet == 5 ? wood
                                                 : metal;
-    bodyTexture = loadTexture(set.body.file, set.body.mipmapFilter);
-    roundTexture = loadTexture(set.round.file, set.round.mipmapFilter);
-    subgearTexture = loadTexture(set.subgear.file, set.subgear.mipmapFilter);
-    gearTexture = loadTexture(set.gear.file, set.gear.mipmapFilter);
     // Scratch and Paper load their body image twice: both objects stay, and what this
     // library records may bind the first for either.
     const bool sameImage = std::string(set.round.file) == set.body.file &&
                            set.round.mipmapFilter == set.body.mipmapFilter;
+    bodyTexture = loadTexture(set.body.file, set.body.mipmapFilter);
+    quietLoading = sameImage && bodyTexture <= 0; // its problem has been said
+    roundTexture = loadTexture(set.round.file, set.round.mipmapFilter);
+    quietLoading = false;
+    subgearTexture = loadTexture(set.subgear.file, set.subgear.mipmapFilter);
+    gearTexture = loadTexture(set.gear.file, set.gear.mipmapFilter);
     if (sameImage && bodyTexture > 0 && roundTexture > 0) noteSameImage(roundTexture, bodyTexture);
 }
 

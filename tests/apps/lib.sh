@@ -116,6 +116,7 @@ start_xvfb() {
 # -u DISPLAY); the program's own arguments are taken from the array APP_ARGS (none unless
 # set). PROGRAM is a name in APP_DIR or an absolute path.
 APP_ARGS=()
+APP_PREFIX=() # a command the program is started through, e.g. (prlimit --fsize=1000)
 start_app() {
     APP=$1
     shift
@@ -127,7 +128,7 @@ start_app() {
     mkdir -p "$WORK"
     ln -s "${TEXTURES_DIR:-$APP_DIR/Textures}" "$WORK/Textures"
     # exec: the recorded pid is the program's own, so its exit status is the one waited for.
-    (cd "$WORK" && exec env "$@" "$exe" "${APP_ARGS[@]}") >"$TMP/app.out" 2>"$TMP/app.err" </dev/null &
+    (cd "$WORK" && exec env "$@" "${APP_PREFIX[@]}" "$exe" "${APP_ARGS[@]}") >"$TMP/app.out" 2>"$TMP/app.err" </dev/null &
     APP_PID=$!
     APP_STARTED_MS=$(now_ms)
 }

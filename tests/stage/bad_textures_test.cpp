@@ -216,3 +216,33 @@ TEST(BadTextures, MemoryThatCannotBeHadCostsOnlyThatImage) {
     }
 #endif
 }
+
+TEST(BadTextures, BrokenImageSharedByTwoObjectsIsReportedOnce) {
+    // Scratch's caps show its body image: one file, two texture objects, one problem.
+    ScratchTextures scratch;
+    for (const TgaSample& sample : tgaSamples())
+        if (sample.name == "truncated pixel data")
+            writeFile("Textures/Material_Scratch.tga", sample.bytes);
+    testing::internal::CaptureStderr();
+    setupTestStage(true, 1, 3);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(bodyTexture, -1);
+    EXPECT_EQ(roundTexture, -1);
+    EXPECT_GT(subgearTexture, 0);
+    std::size_t lines = 0;
+    for (char c : err)
+        lines += c == '\n';
+    EXPECT_EQ(lines, 1u) << err;
+    EXPECT_NE(err.find("Material_Scratch.tga refused"), std::string::npos) << err;
+}
+
+TEST(BadTextures, ANewlineInAFailingNameStaysOnOneLine) {
+    setupTestStage(true, 1, 5);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(loadTexture("Textures/no\nsuch\x1b[2J.tga", false), -1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+    EXPECT_NE(err.find("no\\nsuch\\x1b[2J.tga"), std::string::npos) << err;
+}

@@ -137,10 +137,51 @@ TEST(CommandLine, EachProblemIsOneLinePointingAtHelpAndIsOtherwiseIgnored) {
     EXPECT_TRUE(o.vsync);
 }
 
+TEST(CommandLine, AValueThatIsAnOptionIsAMissingValue) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string mentions;
+    } cases[] = {
+        {{"--record", "--fps", "10"}, "--record needs a value"},
+        {{"--record", "out", "--fps", "--seconds", "2"}, "--fps needs a value"},
+        {{"--record", "out", "--seconds"}, "--seconds needs a value"},
+    };
+    for (const auto& c : cases) {
+        const CommandLineOptions o = parseCommandLine(c.arguments);
+        ASSERT_FALSE(o.problems.empty()) << c.mentions;
+        EXPECT_EQ(o.problems.front().rfind(c.mentions, 0), 0u) << o.problems.front();
+        EXPECT_NE(o.recordFolder, "--fps"); // never a folder named after an option
+    }
+    // Joined with '=', the value is what the user wrote, whatever it starts with.
+    EXPECT_EQ(parseCommandLine({"--record=--odd"}).recordFolder, "--odd");
+}
+
+TEST(CommandLine, AProgramWithOptionsOfItsOwnGetsThemBackWithoutProblems) {
+    const std::vector<std::string> arguments = {"--teeth", "40", "--record",
+                                                "out",     "-v", "--fps=12"};
+    const CommandLineOptions mine = parseCommandLine(arguments, true);
+    EXPECT_TRUE(mine.problems.empty()) << mine.problems.front();
+    EXPECT_EQ(mine.unrecognised, (std::vector<std::string>{"--teeth", "40", "-v"}));
+    EXPECT_EQ(mine.recordFolder, "out");
+    EXPECT_EQ(mine.framesPerSecond, 12);
+    // Without othersAllowed the same arguments are problems, in the order met.
+    const CommandLineOptions strict = parseCommandLine(arguments);
+    ASSERT_EQ(strict.problems.size(), 3u);
+    EXPECT_NE(strict.problems[0].find("\"--teeth\""), std::string::npos) << strict.problems[0];
+    EXPECT_EQ(strict.unrecognised, mine.unrecognised);
+
+    char program[] = "prog", record[] = "--record", folder[] = "frames", own[] = "--mine";
+    char* argv[] = {program, record, folder, own, nullptr};
+    const CommandLineOptions fromArgv = parseCommandLine(4, argv, true);
+    EXPECT_EQ(fromArgv.recordFolder, "frames");
+    EXPECT_EQ(fromArgv.unrecognised, std::vector<std::string>{"--mine"});
+}
+
 TEST(CommandLine, HelpNamesEveryOptionAndKey) {
     const std::string help = commandLineHelp("style_scratch");
-    for (const char* word : {"style_scratch", "--record FOLDER", "--fps F", "--seconds S",
-                             "--vsync", "--help", "F12", "Space", "Right", "+ / -", "R "})
+    for (const char* word :
+         {"style_scratch", "--record FOLDER", "--fps F", "--seconds S", "--vsync", "--help, -h",
+          "F12", "Space", "Right", "+ / -", "R ", "Exit status"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 

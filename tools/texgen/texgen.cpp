@@ -817,8 +817,15 @@ bool writeTga(const std::filesystem::path& path, const Image& img, bool rle) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output-folder>\n", argc > 0 ? argv[0] : "texgen");
+    const char* const program = argc > 0 ? argv[0] : "texgen";
+    const std::string argument = argc == 2 ? argv[1] : "";
+    if (argument == "--help" || argument == "-h") {
+        std::printf("usage: %s <output-folder>\n", program);
+        return 0;
+    }
+    // An option is never taken for the folder: "--help" would otherwise be filled.
+    if (argc != 2 || argument.empty() || argument[0] == '-') {
+        std::fprintf(stderr, "usage: %s <output-folder>\n", program);
         return 2;
     }
     const std::filesystem::path folder(argv[1]);
