@@ -1,11 +1,24 @@
 #include "mechanism/GearMesh.h"
 
+#include "draw/Report.h"
+#include "mechanism/Gear.h"
+
 #include <cmath>
+#include <string>
 
 namespace kivo {
 
 namespace {
 constexpr double pi = 3.141592653589793;
+}
+
+GearMesh::GearMesh(const Gear& first, const Gear& second, double direction)
+    : GearMesh(first.teeth, second.teeth, first.module, direction) {
+    // Float modules typed alike compare equal; a relative tolerance still forgives one
+    // computed a different way.
+    if (std::fabs(first.module - second.module) > 1e-6 * std::fabs(first.module))
+        reportProblem("gears of module " + std::to_string(first.module) + " and " +
+                      std::to_string(second.module) + " cannot mesh: the teeth will not fit");
 }
 
 double GearMesh::centreDistance() const { return 0.5 * (firstTeeth + secondTeeth) * module; }

@@ -36,6 +36,9 @@ class AnimationClock {
     // advanceFrame instead of following the wall clock.
     void useFixedStep(double framesPerSecond);
     bool fixedStep() const { return framesPerSecond_ > 0; }
+    // Sets the value to `seconds` at the tick reading `ticks` (or, at a fixed step, at the
+    // current frame); it goes on from there as before.
+    void jumpTo(double seconds, long ticks);
     void advanceFrame() { ++frames_; }
 
   private:

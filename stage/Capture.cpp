@@ -3,6 +3,7 @@
 #include "draw/Gl.h"
 #include "draw/Report.h"
 #include "stage/Controls.h"
+#include "stage/Overlay.h"
 #include "stage/Stage.h"
 
 #include <GLFW/glfw3.h>
@@ -69,6 +70,14 @@ struct Recording {
 };
 Recording theRecording;
 
+struct Snapshot {
+    bool wanted = false;
+    bool written = false;
+    bool done = false;
+    std::string path;
+};
+Snapshot theSnapshot;
+
 int nextFreeScreenshot = 1;
 
 } // namespace
@@ -84,6 +93,7 @@ bool saveScreenshot(const std::string& path) {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawFrame();
+    if (overlayInPictures()) drawOverlay();
     const Image image = readBackBuffer(width, height);
     glPopAttrib();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -133,7 +143,30 @@ void startRecording(const std::string& folder, double framesPerSecond, double se
 
 bool recording() { return theRecording.active; }
 
+void startScreenshot(const std::string& path, double seconds) {
+    theSnapshot = Snapshot{true, false, false, path};
+    // Held at a fixed step that never advances: every frame until the picture shows the
+    // same moment, whatever the wall clock does.
+    animationClock.useFixedStep(30);
+    animationClock.jumpTo(seconds, currentTicks());
+}
+
+bool screenshotPending() { return theSnapshot.wanted && !theSnapshot.done; }
+
+bool screenshotFailed() { return theSnapshot.wanted && !theSnapshot.written; }
+
+namespace {
+void takeSnapshot() {
+    theSnapshot.done = true;
+    int width = 0, height = 0;
+    if (!windowSize(width, height)) return;
+    theSnapshot.written = writePng(theSnapshot.path, readBackBuffer(width, height));
+}
+} // namespace
+
 void recordDrawnFrame() {
+    // The first frame from the camera's view (the one before it shows set-up's).
+    if (screenshotPending() && frameCount > 0) takeSnapshot();
     // Frame steps counted so far 0: this frame shows set-up's view, not the camera's.
     if (!theRecording.active || frameCount == 0) return;
     int width = 0, height = 0;
@@ -151,6 +184,6 @@ void recordDrawnFrame() {
     }
 }
 
-bool recordingComplete() { return theRecording.complete; }
+bool recordingComplete() { return theRecording.complete || theSnapshot.done; }
 
 } // namespace kivo
