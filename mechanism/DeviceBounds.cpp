@@ -29,29 +29,29 @@ Pose placement(Kivolet& part) {
     return times(part.pose, lifted);
 }
 
-void includeTransformed(ShapeBounds& box, const Pose& m, double x, double y, double z) {
-    includePoint(box, m[0] * x + m[4] * y + m[8] * z + m[12],
-                 m[1] * x + m[5] * y + m[9] * z + m[13], m[2] * x + m[6] * y + m[10] * z + m[14]);
+Vec4 transformed(const Pose& m, double x, double y, double z) {
+    return {m[0] * x + m[4] * y + m[8] * z + m[12], m[1] * x + m[5] * y + m[9] * z + m[13],
+            m[2] * x + m[6] * y + m[10] * z + m[14], 1.0};
 }
 
-void includeDevice(ShapeBounds& box, KivoDev& device, const Pose& parent) {
+void addCorners(std::vector<Vec4>& points, KivoDev& device, const Pose& parent) {
     const Pose frame = times(parent, placement(device));
     for (Kivolet* part : device.parts) {
         if (!part->visible) continue;
         const Pose m = times(frame, placement(*part));
         const ShapeBounds& shape = part->shapeBounds;
         if (!shape.known) {
-            includeTransformed(box, m, 0, 0, 0);
+            points.push_back(transformed(m, 0, 0, 0));
             continue;
         }
         // The eight corners of the shape's own box hold all of it wherever it is turned.
         for (int corner = 0; corner < 8; ++corner)
-            includeTransformed(box, m, corner & 1 ? shape.high[0] : shape.low[0],
-                               corner & 2 ? shape.high[1] : shape.low[1],
-                               corner & 4 ? shape.high[2] : shape.low[2]);
+            points.push_back(transformed(m, corner & 1 ? shape.high[0] : shape.low[0],
+                                         corner & 2 ? shape.high[1] : shape.low[1],
+                                         corner & 4 ? shape.high[2] : shape.low[2]));
     }
     for (KivoDev* carried : device.carried)
-        includeDevice(box, *carried, frame);
+        addCorners(points, *carried, frame);
 }
 
 } // namespace
@@ -65,9 +65,16 @@ void includePoint(ShapeBounds& box, double x, double y, double z) {
     box.known = true;
 }
 
+void addDeviceCorners(KivoDev& device, std::vector<Vec4>& points) {
+    addCorners(points, device, Pose{});
+}
+
 ShapeBounds deviceBounds(KivoDev& device) {
+    std::vector<Vec4> points;
+    addDeviceCorners(device, points);
     ShapeBounds box;
-    includeDevice(box, device, Pose{});
+    for (const Vec4& p : points)
+        includePoint(box, p.x, p.y, p.z);
     return box;
 }
 

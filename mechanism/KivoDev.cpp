@@ -94,7 +94,7 @@ void KivoDev::adoptParts(std::initializer_list<Kivolet*> named) {
         } else if (adoptedAnywhere(part)) {
             reportProblem(which + " belongs to a device already: left out");
         } else {
-            reportProblem(which + " is not built yet (declare it before the adopt call): left out");
+            reportProblem(which + " is not built yet (or destroyed already): left out");
         }
     }
 }

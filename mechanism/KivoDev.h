@@ -32,8 +32,9 @@ class KivoDev : public Kivolet {
     void adopt(int n);
     // Moves the parts named, in the order given (their drawing order), from freeParts into
     // `parts`. A part that is not free (adopted already, named twice, or this device
-    // itself) or not built yet (a member declared after the constructor's adopt call) is
-    // refused with a kivo: line; the others are adopted.
+    // itself) or not built yet (adopted before its constructor ran, as from a base class's
+    // constructor, or destroyed already) is refused with a kivo: line; the others are
+    // adopted.
     template <typename... More> void adopt(Kivolet& first, More&... more) {
         adoptParts({&first, static_cast<Kivolet*>(&more)...});
     }
