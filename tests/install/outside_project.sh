@@ -4,6 +4,7 @@
 #  - a small outside program built with find_package(kivo) and one built with
 #    pkg-config --cflags --libs kivo (both with their own global Vec4 and devices) run a few
 #    frames with every image found (a missing image would print a kivo: line);
+#  - a program that includes only <kivo/kivo.h> does the same, built both ways;
 #  - the installed style_scratch draws textured: exit 0, nothing printed, and its picture
 #    differs clearly from the same program's with the installed images moved away (which
 #    prints why: the check can fail).
@@ -29,11 +30,15 @@ cmake --build "$work/with-cmake" >/dev/null
 # shellcheck disable=SC2046 # the flags are meant to split into words
 g++ -std=c++17 -Wall -Wextra -o "$work/with-pkg-config" "$project/main.cpp" \
     $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs kivo)
+# shellcheck disable=SC2046
+g++ -std=c++17 -Wall -Wextra -o "$work/one-header-with-pkg-config" "$project/one_header.cpp" \
+    $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs kivo)
 
 elsewhere="$work/elsewhere"
 mkdir "$elsewhere"
 cd "$elsewhere"
-for program in "$work/with-cmake/outside" "$work/with-pkg-config"; do
+for program in "$work/with-cmake/outside" "$work/with-pkg-config" \
+    "$work/with-cmake/outside_one_header" "$work/one-header-with-pkg-config"; do
     "$program" >out.txt 2>err.txt || { cat out.txt err.txt; echo "FAIL: $program"; exit 1; }
     [ ! -s err.txt ] || { cat err.txt; echo "FAIL: $program printed on stderr"; exit 1; }
     echo "ok: $(basename "$program"): $(cat out.txt)"
