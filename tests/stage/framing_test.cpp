@@ -34,7 +34,8 @@ struct Swinger : KivoDev {
     Gear pinion, wheel;
     struct Riding : KivoDev {
         Gear gear;
-        explicit Riding(float size) : gear(24, 0.1f * size, 0.3f * size, 0) { adopt(gear); }
+        // Wider than the arm's sweep: only the gear's own box keeps it in view.
+        explicit Riding(float size) : gear(80, 0.2f * size, 0.3f * size, 0) { adopt(gear); }
     } riding;
     GearMesh mesh;
 
@@ -126,10 +127,11 @@ TEST(FrameDevice, DevicesOfVeryDifferentSizesFillTheViewWithinTheMargin) {
         EXPECT_GE(box.minY, keepY - 1);
         EXPECT_LE(box.maxY, height - keepY + 1);
         // And the device fills the rest: most of its width or height. (The framing fits the
-        // parts' boxes, whose corners stand out beyond round parts a little.)
+        // parts' boxes, whose corners stand out beyond round parts: the big gear's box
+        // takes about a fifth more room than the gear.)
         const double filled = std::max((box.maxX - box.minX) / (width - 2 * keepX),
                                        (box.maxY - box.minY) / (height - 2 * keepY));
-        EXPECT_GT(filled, 0.9);
+        EXPECT_GT(filled, 0.75);
         // The camera can come nearer than its framed view, and farther.
         EXPECT_LE(cameraNearest(), cameraDistance / 4 + 1e-6f);
         EXPECT_GE(cameraFarthest(), cameraDistance * 4 - 1e-3f);
