@@ -57,7 +57,7 @@ void apply(Control control) {
         resetCamera();
         break;
     case Control::ToggleOverlay:
-        showOverlay(!overlayShown(), overlayInPictures());
+        toggleOverlay();
         break;
     case Control::None:
         break;

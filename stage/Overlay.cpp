@@ -34,8 +34,10 @@ std::vector<char> mutableCopy(const std::string& text) {
 
 void showOverlay(bool on, bool pictures) {
     shown = on;
-    inPictures = on && pictures;
+    inPictures = pictures;
 }
+
+void toggleOverlay() { shown = !shown; }
 
 bool overlayShown() { return shown; }
 bool overlayInPictures() { return shown && inPictures; }

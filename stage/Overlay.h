@@ -14,6 +14,8 @@ namespace kivo {
 // asked for, as the --overlay option does; its frame rate then makes two recordings
 // differ).
 void showOverlay(bool on, bool inPictures = false);
+// Shows a hidden overlay, hides a shown one (F1); whether it goes into pictures stays.
+void toggleOverlay();
 bool overlayShown();
 bool overlayInPictures();
 

@@ -51,3 +51,20 @@ TEST(Overlay, LayoutKeepsTheBoxInTheWindowAndAroundTheText) {
     EXPECT_LE(tiny.boxX + tiny.boxWidth, 100);
     EXPECT_LE(tiny.boxY + tiny.boxHeight, 60);
 }
+
+TEST(Overlay, HiddenAndShownAgainItStaysInPicturesWhenAskedFor) {
+    EXPECT_FALSE(overlayShown());
+    EXPECT_FALSE(overlayInPictures());
+    showOverlay(true, true); // --overlay
+    EXPECT_TRUE(overlayInPictures());
+    toggleOverlay(); // F1: hidden, so in no picture
+    EXPECT_FALSE(overlayShown());
+    EXPECT_FALSE(overlayInPictures());
+    toggleOverlay(); // F1 again: back in the pictures as asked
+    EXPECT_TRUE(overlayInPictures());
+    showOverlay(false);
+    toggleOverlay(); // shown by the key alone: on screen only
+    EXPECT_TRUE(overlayShown());
+    EXPECT_FALSE(overlayInPictures());
+    showOverlay(false);
+}
