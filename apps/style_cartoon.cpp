@@ -5,7 +5,8 @@
 
 int main(int argc, char** argv) {
     kivo::useCommandLine(argc, argv); // --record, --vsync, --help
-    kivo::setupStage("Style CARTOON [ESC to exit]", false, true, 1, 5);
+    kivo::setupStage("Style CARTOON [ESC to exit]", false, true, kivo::grounds::marble,
+                     kivo::materials::wood);
     kivo::Pusher pusher(10, 1);
     while (kivo::frameStep())
         pusher.update(static_cast<float>(kivo::elapsedSeconds));

@@ -5,7 +5,8 @@
 
 int main(int argc, char** argv) {
     kivo::useCommandLine(argc, argv); // --record, --vsync, --help
-    kivo::setupStage("Style GEARS [ESC to exit]", true, true, 2, 5);
+    kivo::setupStage("Style GEARS [ESC to exit]", true, true, kivo::grounds::tiles,
+                     kivo::materials::wood);
     kivo::GearTrain train;
     while (kivo::frameStep())
         train.update(static_cast<float>(kivo::elapsedSeconds));

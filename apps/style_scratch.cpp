@@ -5,7 +5,8 @@
 
 int main(int argc, char** argv) {
     kivo::useCommandLine(argc, argv); // --record, --vsync, --help
-    kivo::setupStage("Style SCRATCH [ESC to exit]", true, true, 1, 3);
+    kivo::setupStage("Style SCRATCH [ESC to exit]", true, true, kivo::grounds::marble,
+                     kivo::materials::scratch);
     kivo::Pusher pusher(10, 1);
     while (kivo::frameStep())
         pusher.update(static_cast<float>(kivo::elapsedSeconds));

@@ -4,7 +4,8 @@
 
 int main(int argc, char** argv) {
     kivo::useCommandLine(argc, argv); // --record, --vsync, --help
-    kivo::setupStage("Style TILES [ESC to exit]", true, true, 2, 5);
+    kivo::setupStage("Style TILES [ESC to exit]", true, true, kivo::grounds::tiles,
+                     kivo::materials::wood);
     while (kivo::frameStep()) {
     }
     kivo::shutdownStage();

@@ -1,11 +1,28 @@
 #include "mechanism/GearMesh.h"
 
+#include "draw/Report.h"
+#include "mechanism/Gear.h"
+
 #include <cmath>
+#include <cstdio>
 
 namespace kivo {
 
 namespace {
 constexpr double pi = 3.141592653589793;
+}
+
+GearMesh::GearMesh(const Gear& first, const Gear& second, double direction)
+    : GearMesh(first.teeth, second.teeth, first.module, direction) {
+    // Float modules typed alike compare equal; a relative tolerance still forgives one
+    // computed a different way.
+    if (std::fabs(first.module - second.module) > 1e-6 * std::fabs(first.module)) {
+        char line[120];
+        std::snprintf(line, sizeof line,
+                      "gears of module %g and %g cannot mesh: the teeth will not fit", first.module,
+                      second.module);
+        reportProblem(line);
+    }
 }
 
 double GearMesh::centreDistance() const { return 0.5 * (firstTeeth + secondTeeth) * module; }

@@ -4,16 +4,26 @@
 
 namespace kivo {
 
+class Gear;
+
 // Two spur gears of one module in mesh, both turning about the z axis of the frame they
 // share (gears placed by position and spin alone). The second gear's centre lies at
 // `direction` degrees from the first's; its spin follows the first's at the ratio
 // -firstTeeth / secondTeeth, shifted so that whenever a tooth of the first points at the
 // second, a gap of the second is centred on it. Pure arithmetic: no drawing.
 struct GearMesh {
-    int firstTeeth;
-    int secondTeeth;
-    double module;
-    double direction; // degrees about z, from the first centre towards the second
+    int firstTeeth = 0;
+    int secondTeeth = 0;
+    double module = 0;
+    double direction = 0; // degrees about z, from the first centre towards the second
+
+    GearMesh() = default;
+    GearMesh(int firstTeeth, int secondTeeth, double module, double direction)
+        : firstTeeth(firstTeeth), secondTeeth(secondTeeth), module(module), direction(direction) {}
+    // The mesh of two gears as built: their teeth and the first's module. Gears of
+    // different modules cannot mesh; that is said in a kivo: line (the first's module is
+    // used).
+    GearMesh(const Gear& first, const Gear& second, double direction);
 
     // (firstTeeth + secondTeeth) * module / 2.
     double centreDistance() const;

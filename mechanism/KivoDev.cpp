@@ -60,6 +60,46 @@ void KivoDev::adopt(int n) {
 }
 
 namespace {
+// Whether `part` is among the parts of `device` or of any device it carries. Compares
+// addresses only, so it is safe for an object whose constructor has not run yet.
+bool adoptedWithin(const KivoDev& device, const Kivolet* part) {
+    if (std::find(device.parts.begin(), device.parts.end(), part) != device.parts.end())
+        return true;
+    for (const KivoDev* carried : device.carried)
+        if (adoptedWithin(*carried, part)) return true;
+    return false;
+}
+
+bool adoptedAnywhere(const Kivolet* part) {
+    // Every device is either in `devices` or carried by one that is.
+    for (const KivoDev* device : devices)
+        if (adoptedWithin(*device, part)) return true;
+    return false;
+}
+} // namespace
+
+void KivoDev::adoptParts(std::initializer_list<Kivolet*> named) {
+    const std::string count = std::to_string(named.size());
+    int index = 0;
+    for (Kivolet* part : named) {
+        ++index;
+        const std::string which = "adopt: part " + std::to_string(index) + " of " + count;
+        if (part == this) {
+            reportProblem(which + " is the device itself: left out");
+            continue;
+        }
+        if (removeLast<Kivolet>(freeParts, part)) {
+            part->owner = this;
+            parts.push_back(part);
+        } else if (adoptedAnywhere(part)) {
+            reportProblem(which + " belongs to a device already: left out");
+        } else {
+            reportProblem(which + " is not built yet (or destroyed already): left out");
+        }
+    }
+}
+
+namespace {
 // Runs `eachPart` on every part, then `eachCarried` on every carried device, inside the
 // device's frame.
 template <typename EachPart, typename EachCarried>

@@ -3,13 +3,14 @@
 #include "mechanism/Kivolet.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace kivo {
 
 // A device: a part that carries other parts in its own frame and moves them over time.
 // A concrete device builds its parts (usually as members) right after the KivoDev base,
-// then calls adopt with their number, and overrides update.
+// then adopts them, by name (adopt(base, arm, rod)) or by number, and overrides update.
 //
 // Devices do not nest unless asked: a device among another's parts draws nothing there,
 // and its own parts are drawn relative to the world. carry makes one device ride in
@@ -29,6 +30,15 @@ class KivoDev : public Kivolet {
     // Moves the n most recently built free parts into `parts`, newest first. A count
     // above what freeParts holds moves what there is; zero or negative moves nothing.
     void adopt(int n);
+    // Moves the parts named, in the order given (their drawing order), from freeParts into
+    // `parts`. A part that is not free (adopted already, named twice, or this device
+    // itself) or not built yet (adopted before its constructor ran, as from a base class's
+    // constructor, or destroyed already) is refused with a kivo: line; the others are
+    // adopted.
+    template <typename... More> void adopt(Kivolet& first, More&... more) {
+        adoptParts({&first, static_cast<Kivolet*>(&more)...});
+    }
+    void adoptParts(std::initializer_list<Kivolet*> named);
 
     // Takes `device` out of the scene passes' own round of devices: from now on it is drawn,
     // in both passes, inside this device's frame (pose and lift) after this device's parts,

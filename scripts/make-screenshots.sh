@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Regenerates the README's screenshots in docs/screenshots/ from the built programs,
-# each in a private Xvfb, and the animated style_scratch.gif there. Run scripts/build.sh
+# Regenerates the README's screenshots in docs/screenshots/ from the built programs (the
+# examples too), each in a private Xvfb, and the animated style_scratch.gif there. Run scripts/build.sh
 # first (build folder: $KIVO_BUILD_DIR, or build/ in the checkout).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$root/docs/screenshots"
 cd "${KIVO_BUILD_DIR:-$root/build}"
-for program in style_scratch style_cartoon style_tiles style_gears crank "$@"; do
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$root/scripts/screenshot.sh" \
-        "./$program" "$root/docs/screenshots/$(basename "$program").png" 3
+# Each program draws its own picture at 3 s of animation (--screenshot), the same on
+# every run.
+for program in style_scratch style_cartoon style_tiles style_gears crank gears "$@"; do
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+        "./$program" --screenshot "$root/docs/screenshots/$(basename "$program").png" --at 3
 done
 # Under Xvfb like the pictures above, whatever display this runs on.
 env -u DISPLAY "$root/scripts/record.sh" "$root/build/style_scratch" \

@@ -4,14 +4,22 @@
 # few seconds, saves a screenshot and ends it with Escape, so a headless machine still
 # shows the result.
 # The build folder is $KIVO_BUILD_DIR, or build/ in the checkout.
-# Usage: run-demo.sh [style_scratch|style_cartoon|style_tiles|crank] [screenshot.png]
+# Usage: run-demo.sh [PROGRAM] [screenshot.png], where PROGRAM is one of the programs in
+# apps/ or the examples in examples/ (given an unknown name, it lists them).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 program=${1:-style_scratch}
-case "$program" in
-style_scratch | style_cartoon | style_tiles | crank) ;;
-*) echo "unknown program '$program': style_scratch, style_cartoon, style_tiles or crank" >&2; exit 2 ;;
-esac
+# Every program the build makes: apps/NAME.cpp and examples/NAME/main.cpp.
+known=()
+for file in "$here"/../apps/*.cpp "$here"/../examples/*/main.cpp; do
+    name=$(basename "$file" .cpp)
+    [[ $name == main ]] && name=$(basename "$(dirname "$file")")
+    known+=("$name")
+done
+if [[ " ${known[*]} " != *" $program "* ]]; then
+    echo "unknown program '$program'; the programs are: ${known[*]}" >&2
+    exit 2
+fi
 shot=${2:-$PWD/$program.png}
 [[ "$shot" = /* ]] || shot=$PWD/$shot
 

@@ -51,6 +51,12 @@ void AnimationClock::setSpeed(double speed, long ticks) {
     speed_ = std::clamp(speed, minSpeed, maxSpeed);
 }
 
+void AnimationClock::jumpTo(double seconds, long ticks) {
+    rebase(ticks);
+    baseSeconds_ = seconds;
+    latest_ = seconds;
+}
+
 void AnimationClock::useFixedStep(double framesPerSecond) {
     // Continue from what the device was last shown, not from the wall clock's "now", so a
     // recording started between frames has no jump in it.

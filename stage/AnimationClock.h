@@ -38,6 +38,9 @@ class AnimationClock {
     // Back to the wall clock from the latest reading on (after a recording).
     void useWallClock();
     bool fixedStep() const { return framesPerSecond_ > 0; }
+    // Sets the value to `seconds` at the tick reading `ticks` (or, at a fixed step, at the
+    // current frame); it goes on from there as before.
+    void jumpTo(double seconds, long ticks);
     void advanceFrame() { ++frames_; }
 
   private:

@@ -4,6 +4,7 @@
 #include "draw/Report.h"
 #include "stage/Controls.h"
 #include "stage/OffscreenFrame.h"
+#include "stage/Overlay.h"
 #include "stage/PngFile.h"
 #include "stage/Stage.h"
 
@@ -103,6 +104,14 @@ bool recordedImage(Image& image) {
     return false;
 }
 
+struct Snapshot {
+    bool wanted = false;
+    bool written = false;
+    bool done = false;
+    std::string path;
+};
+Snapshot theSnapshot;
+
 int nextFreeScreenshot = 1;
 
 // A name that is taken by a file, a folder or a link (even one that leads nowhere).
@@ -133,6 +142,7 @@ bool drawScreenshot(const std::string& path, int& width, int& height,
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawFrame();
+    if (overlayInPictures()) drawOverlay();
     rgb = readBackBuffer(width, height).rgb;
     glPopAttrib();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -214,7 +224,31 @@ void sayWhyRecordingIsCutShort() {
                   std::to_string(theRecording.framesWanted) + " frames");
 }
 
+void startScreenshot(const std::string& path, double seconds) {
+    theSnapshot = Snapshot{true, false, false, path};
+    // Held at a fixed step that never advances: every frame until the picture shows the
+    // same moment, whatever the wall clock does.
+    animationClock.useFixedStep(30);
+    animationClock.jumpTo(seconds, currentTicks());
+}
+
+bool screenshotPending() { return theSnapshot.wanted && !theSnapshot.done; }
+
+bool screenshotFailed() { return theSnapshot.wanted && !theSnapshot.written; }
+
+namespace {
+void takeSnapshot() {
+    theSnapshot.done = true;
+    int width = 0, height = 0;
+    if (!windowSize(width, height)) return;
+    theSnapshot.written =
+        writePng(theSnapshot.path, readBackBuffer(width, height), PngCreation::Replace).empty();
+}
+} // namespace
+
 void recordDrawnFrame() {
+    // The first frame from the camera's view (the one before it shows set-up's).
+    if (screenshotPending() && frameCount > 0) takeSnapshot();
     // Frame steps counted so far 0: this frame shows set-up's view, not the camera's.
     if (!theRecording.active || frameCount == 0) return;
     Image image;
@@ -231,7 +265,7 @@ void recordDrawnFrame() {
     }
 }
 
-bool recordingComplete() { return theRecording.ended; }
+bool recordingComplete() { return theRecording.ended || theSnapshot.done; }
 
 void abandonRecording() {
     if (theRecording.asked && !theRecording.ended) giveUpRecording();
@@ -241,6 +275,7 @@ void forgetEarlierRecording() {
     if (!theRecording.askedSinceSetup) {
         if (theRecording.asked) animationClock.useWallClock();
         theRecording = Recording{};
+        theSnapshot = Snapshot{};
     }
     theRecording.askedSinceSetup = false;
 }

@@ -49,6 +49,16 @@ void sayWhyRecordingIsCutShort();
 int recordingFrameCount(double framesPerSecond, double seconds);
 std::string recordingFrameName(const std::string& folder, int index);
 
+// One picture in one run: the stage's first frame drawn from the camera's view, with the
+// animation clock held at `seconds` (as a recording at a fixed step shows that time), is
+// written to `path`, and the frame step then returns false. When it could not be written
+// (or no window opened) shutdownStage ends the program with status 1. May be called
+// before setupStage.
+void startScreenshot(const std::string& path, double seconds = 0);
+bool screenshotPending();
+// True once a screenshot asked for by startScreenshot was not written by the end.
+bool screenshotFailed();
+
 // Stage side: the frame step hands each frame it has drawn, before presenting it, and
 // ends once the recording is complete (or could not be written).
 void recordDrawnFrame();

@@ -3,7 +3,9 @@
 #include "draw/Report.h"
 #include "stage/Capture.h"
 #include "stage/Controls.h"
+#include "stage/Overlay.h"
 #include "stage/Signals.h"
+#include "stage/Stage.h"
 
 #include <cmath>
 #include <cstdio>
@@ -25,6 +27,39 @@ bool parsePositive(const std::string& text, double& value) {
     value = parsed;
     return true;
 }
+
+// A finite number of at least 0 and nothing else.
+bool parseTime(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const double parsed = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(parsed) || parsed < 0) return false;
+    value = parsed;
+    return true;
+}
+
+// "WxH" with two whole numbers from 1 to 32767 (X's largest window).
+bool parseSize(const std::string& text, int& width, int& height) {
+    const std::size_t x = text.find_first_of("xX");
+    if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return false;
+    long w = 0, h = 0;
+    for (auto [part, into] :
+         {std::pair{text.substr(0, x), &w}, std::pair{text.substr(x + 1), &h}}) {
+        if (part.size() > 5 || part.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        *into = std::strtol(part.c_str(), nullptr, 10);
+        if (*into < 1 || *into > 32767) return false;
+    }
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+// One recording or one picture per run: the second is a problem, whichever it is.
+bool captureTaken(const CommandLineOptions& o) {
+    return !o.recordFolder.empty() || !o.screenshotFile.empty();
+}
+const char* const oneCapture = "only one of --record and --screenshot, once, per run";
 
 // What a value option does with its value: empty when taken, else the problem.
 using TakeValue = std::string (*)(CommandLineOptions&, const std::string& name,
@@ -53,6 +88,7 @@ const OptionRow optionTable[] = {
      "write each frame to FOLDER as frame-00000.png, frame-00001.png,\n"
      "... and end after --seconds of animation",
      [](CommandLineOptions& o, const std::string&, const std::string& v) -> std::string {
+         if (captureTaken(o)) return oneCapture;
          if (v.empty()) return "--record needs a folder";
          o.recordFolder = v;
          return "";
@@ -68,6 +104,34 @@ const OptionRow optionTable[] = {
          return takePositive(o.seconds, n, v);
      },
      nullptr},
+    {"--screenshot", nullptr, "FILE",
+     "draw the scene at animation time --at, save it as FILE (PNG)\n"
+     "and end (status 1 when it cannot be written)",
+     [](CommandLineOptions& o, const std::string&, const std::string& v) -> std::string {
+         if (captureTaken(o)) return oneCapture;
+         if (v.empty()) return "--screenshot needs a file name";
+         o.screenshotFile = v;
+         return "";
+     },
+     nullptr},
+    {"--at", nullptr, "T", "the animation time of --screenshot in seconds (default 0)",
+     [](CommandLineOptions& o, const std::string&, const std::string& v) -> std::string {
+         if (parseTime(v, o.screenshotSeconds)) return "";
+         return "--at \"" + v + "\" is not a time in seconds (0 or more)";
+     },
+     nullptr},
+    {"--size", nullptr, "WxH",
+     "the window's size, so that of recordings and screenshots\n"
+     "(default 800x600; kept within the screen)",
+     [](CommandLineOptions& o, const std::string&, const std::string& v) -> std::string {
+         if (parseSize(v, o.width, o.height)) return "";
+         return "--size \"" + v + "\" is not a size such as 1024x768";
+     },
+     nullptr},
+    {"--overlay", nullptr, nullptr,
+     "show the overlay (F1) from the start, in recordings and\n"
+     "screenshots too (its frame rate makes recordings differ)",
+     nullptr, [](CommandLineOptions& o) { o.overlay = true; }},
     {"--vsync", nullptr, nullptr, "cap the frame rate at the display's refresh (default uncapped)",
      nullptr, [](CommandLineOptions& o) { o.vsync = true; }},
     {"--help", "-h", nullptr, "show this text and end", nullptr,
@@ -87,7 +151,7 @@ bool recordingAskedFor = false;
 
 CommandLineOptions parseCommandLine(const std::vector<std::string>& arguments, bool othersAllowed) {
     CommandLineOptions options;
-    bool fpsGiven = false, secondsGiven = false;
+    bool fpsGiven = false, secondsGiven = false, atGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string name = arguments[i], value;
         bool joined = false;
@@ -123,10 +187,14 @@ CommandLineOptions parseCommandLine(const std::vector<std::string>& arguments, b
             fpsGiven = true;
         else if (name == "--seconds")
             secondsGiven = true;
+        else if (name == "--at")
+            atGiven = true;
     }
     if (options.recordFolder.empty() && (fpsGiven || secondsGiven))
         options.problems.push_back("--fps and --seconds only act with --record" +
                                    std::string(helpHint));
+    if (options.screenshotFile.empty() && atGiven)
+        options.problems.push_back("--at only acts with --screenshot" + std::string(helpHint));
     return options;
 }
 
@@ -159,6 +227,7 @@ std::string commandLineHelp(const std::string& program) {
             "  Right            while paused, step the animation by 1/60 s\n"
             "  + / -            double / halve the animation speed\n"
             "  R                put the camera back to its start view\n"
+            "  F1, ?, H         show or hide the overlay: frame rate, time, speed, keys\n"
             "  Escape           quit\n"
             "Mouse: left drag turns the camera, right drag moves it away (down) or nearer (up).\n"
             "\n"
@@ -173,6 +242,10 @@ void applyCommandLine(const CommandLineOptions& options) {
         recordingAskedFor = true;
         startRecording(options.recordFolder, options.framesPerSecond, options.seconds);
     }
+    if (!options.screenshotFile.empty())
+        startScreenshot(options.screenshotFile, options.screenshotSeconds);
+    if (options.width > 0) setWindowSize(options.width, options.height);
+    if (options.overlay) showOverlay(true, true);
     if (options.vsync) useVsync(true);
 }
 

@@ -9,6 +9,10 @@ namespace kivo {
 //   --record FOLDER   record frames at a fixed time step into FOLDER, then end
 //   --fps F           frames per second of animation time while recording (30)
 //   --seconds S       length of the recording (5)
+//   --screenshot FILE draw the scene at animation time --at (0), save it as FILE (PNG), end
+//   --at T            the animation time of --screenshot, in seconds
+//   --size WxH        the window's size (800x600), so that of recordings and screenshots
+//   --overlay         show the overlay from the start, in recordings and screenshots too
 //   --vsync           cap the frame rate with the buffer swap interval
 //   --help, -h        list the options and keys, and end
 // Values may also be joined with '=' (--fps=10). A value that starts with "--" is taken
@@ -27,8 +31,12 @@ struct CommandLineOptions {
     double framesPerSecond = 30;
     double seconds = 5;
     bool vsync = false;
+    std::string screenshotFile; // empty: no screenshot
+    double screenshotSeconds = 0;
+    int width = 0, height = 0; // 0: the stage's default size
+    bool overlay = false;
     // One line each, in the order met, for reportProblem: unknown options, missing or bad
-    // values, options that cannot act alone.
+    // values, options that cannot act alone, two pictures asked for.
     std::vector<std::string> problems;
     // Arguments that are no option of the stage, in order (with othersAllowed, they have
     // no line in problems): a program's own options and their values.
@@ -54,9 +62,11 @@ void applyCommandLine(const CommandLineOptions& options);
 
 // Reads the program's arguments and acts on them, before setupStage: --help prints the
 // text on stdout and ends the program with status 0; the first problem (an unknown
-// option, a missing or bad value) gets one kivo: line on stderr pointing at --help and
-// ends the program with usageExitStatus, before any window opens; otherwise as
-// applyCommandLine.
+// option, a missing or bad value, two pictures asked for) gets one kivo: line on stderr
+// pointing at --help and ends the program with usageExitStatus, before any window opens;
+// otherwise as applyCommandLine (--record starts a recording, --screenshot asks for one
+// picture, --size sets the window size, --overlay shows the overlay, --vsync caps the
+// frame rate).
 void useCommandLine(int argc, char** argv);
 
 // The exit status that the outputs asked for through applyCommandLine call for now:

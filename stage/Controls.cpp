@@ -3,6 +3,7 @@
 #include "draw/Report.h"
 #include "stage/Camera.h"
 #include "stage/Capture.h"
+#include "stage/Overlay.h"
 #include "stage/Stage.h"
 
 #include <GLFW/glfw3.h>
@@ -56,6 +57,9 @@ void apply(Control control) {
     case Control::ResetCamera:
         resetCamera();
         break;
+    case Control::ToggleOverlay:
+        toggleOverlay();
+        break;
     case Control::None:
         break;
     }
@@ -71,6 +75,7 @@ Control controlForKey(int key, int action) {
     if (action != GLFW_PRESS) return Control::None;
     if (key == GLFW_KEY_F12) return Control::Screenshot;
     if (key == GLFW_KEY_SPACE) return Control::TogglePause;
+    if (key == GLFW_KEY_F1) return Control::ToggleOverlay;
     return Control::None;
 }
 
@@ -83,6 +88,10 @@ Control controlForCharacter(unsigned codepoint) {
     case 'r':
     case 'R':
         return Control::ResetCamera;
+    case '?':
+    case 'h':
+    case 'H':
+        return Control::ToggleOverlay;
     default:
         return Control::None;
     }
@@ -104,9 +113,10 @@ void setAnimationSpeed(double speed) { animationClock.setSpeed(speed, currentTic
 double animationSpeed() { return animationClock.speed(); }
 
 void resetCamera() {
-    cameraDistance = startCameraDistance;
-    cameraElevation = startCameraElevation;
-    cameraAzimuth = startCameraAzimuth;
+    const CameraView start = cameraStart();
+    cameraDistance = start.distance;
+    cameraElevation = start.elevation;
+    cameraAzimuth = start.azimuth;
     azimuthVelocity = 0.0f;
     elevationVelocity = 0.0f;
 }

@@ -16,8 +16,18 @@ namespace kivo {
 //   Right  while paused, moves the clock on by 1/60 s (held down, it repeats)
 //   + -    double and halve the animation speed (keypad keys too)
 //   R      puts the camera back to its start view
+//   F1 ? H shows or hides the overlay (see Overlay.h)
 
-enum class Control { None, Screenshot, TogglePause, StepPaused, Faster, Slower, ResetCamera };
+enum class Control {
+    None,
+    Screenshot,
+    TogglePause,
+    StepPaused,
+    Faster,
+    Slower,
+    ResetCamera,
+    ToggleOverlay
+};
 
 // Which control a key event (GLFW key code and action) or a typed character stands for.
 // Keys that name a character ('+', '-', 'r') are taken from the characters typed, so they

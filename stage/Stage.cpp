@@ -9,6 +9,7 @@
 #include "stage/CommandLine.h"
 #include "stage/Controls.h"
 #include "stage/Ground.h"
+#include "stage/Overlay.h"
 #include "stage/Signals.h"
 #include "stage/Textures.h"
 #include "stage/WindowLoss.h"
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace kivo {
 
@@ -29,6 +31,23 @@ long startTicks = 0;
 double elapsedSeconds = 0.0;
 
 namespace {
+
+// Only a size chosen by the program or the user is fitted to the screen; the default
+// window is opened as it always was, whatever the screen.
+bool windowSizeChosen = false;
+
+// The chosen size within the screen, and, once the context tells, the renderer's largest
+// viewport; said once when it shrinks.
+WindowSize fittedWindowSize(WindowSize screen, WindowSize largestViewport) {
+    const WindowSize wanted{windowWidth, windowHeight};
+    const WindowSize fitted = boundedWindowSize(wanted, screen, largestViewport);
+    if (fitted.width != wanted.width || fitted.height != wanted.height)
+        reportProblem("a window of " + std::to_string(wanted.width) + " x " +
+                      std::to_string(wanted.height) + " pixels does not fit the screen or the " +
+                      "renderer: opened at " + std::to_string(fitted.width) + " x " +
+                      std::to_string(fitted.height));
+    return fitted;
+}
 
 const auto processStart = std::chrono::steady_clock::now();
 
@@ -108,6 +127,18 @@ void releaseEarlierStage() {
 
 } // namespace
 
+void setWindowSize(int width, int height) {
+    if (width < 1 || height < 1) {
+        reportProblem("a window of " + std::to_string(width) + " x " + std::to_string(height) +
+                      " pixels cannot be opened: the size stays " + std::to_string(windowWidth) +
+                      " x " + std::to_string(windowHeight));
+        return;
+    }
+    windowWidth = width;
+    windowHeight = height;
+    windowSizeChosen = true;
+}
+
 long currentTicks() {
     using namespace std::chrono;
     return static_cast<long>(
@@ -139,6 +170,11 @@ void setupStage(const std::string& title, bool textured, bool lightBackground, i
     }
     int desktopWidth = 0, desktopHeight = 0;
     desktopSize(desktopWidth, desktopHeight);
+    if (windowSizeChosen) {
+        const WindowSize fitted = fittedWindowSize({desktopWidth, desktopHeight}, {0, 0});
+        windowWidth = fitted.width;
+        windowHeight = fitted.height;
+    }
 
     glfwWindowHint(GLFW_DEPTH_BITS, 16);
     glfwWindowHint(GLFW_ALPHA_BITS, 0);
@@ -153,6 +189,16 @@ void setupStage(const std::string& title, bool textured, bool lightBackground, i
     }
     glfwMakeContextCurrent(stageWindow);
     watchForWindowLoss();
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largestViewport);
+    if (windowSizeChosen) {
+        const WindowSize fitted =
+            fittedWindowSize({0, 0}, {largestViewport[0], largestViewport[1]});
+        if (fitted.width != windowWidth || fitted.height != windowHeight) {
+            windowWidth = fitted.width;
+            windowHeight = fitted.height;
+            glfwSetWindowSize(stageWindow, windowWidth, windowHeight);
+        }
+    }
 
     int w = 0, h = 0;
     glfwGetWindowSize(stageWindow, &w, &h);
@@ -168,7 +214,6 @@ void setupStage(const std::string& title, bool textured, bool lightBackground, i
 
     // GLFW 3.3 puts back Xlib's default error handler after its own checked calls.
     watchForWindowLoss();
-    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largestViewport);
     onWindowResize(w, h);
     glfwSetWindowSizeCallback(
         stageWindow, [](GLFWwindow*, int width, int height) { onWindowResize(width, height); });
@@ -236,7 +281,12 @@ bool frameStep() {
     }
 
     drawFrame();
+    countOverlayFrame(currentTicks());
+    // In pictures only when asked for: its frame rate differs from run to run.
+    const bool overlayInRecording = overlayInPictures();
+    if (overlayInRecording) drawOverlay();
     recordDrawnFrame();
+    if (!overlayInRecording) drawOverlay();
     watchForWindowLoss();
     // GLFW 3 delivers events on request, not inside the swap: poll right after it so the
     // callbacks run at the same point of the step.
@@ -262,6 +312,8 @@ bool stageHasWindow() { return stageWindow != nullptr; }
 void shutdownStage() {
     glfwTerminate();
     stageWindow = nullptr;
+    // A picture asked for that is not there is a failed run, for scripts to see.
+    if (screenshotFailed()) std::exit(1);
     // A recording asked for on the command line that was not completed: the program's
     // status says so, after the kivo: line that said why.
     if (const int status = commandLineExitStatus()) std::exit(status);

@@ -9,7 +9,7 @@ namespace kivo {
 // The stage: one window with its GL context, the floor, the light, fog, the material
 // textures, the orbit camera and the frame loop's timing.
 
-extern int windowWidth;         // 800: the window size asked for
+extern int windowWidth;         // 800: the window size asked for (see setWindowSize)
 extern int windowHeight;        // 600
 extern GLFWwindow* stageWindow; // null until set-up opens it, or when it could not
 extern int frameCount;          // frame steps that have passed their buffer swap
@@ -18,6 +18,23 @@ extern long startTicks;         // tick reading at the end of set-up
 // them: the wall clock in whole milliseconds, unless paused, sped up or slowed down, or
 // recording at a fixed step (see Controls.h and Capture.h).
 extern double elapsedSeconds;
+
+// The floor kinds and material sets that setupStage takes by number, by name:
+// setupStage("My device", true, true, grounds::marble, materials::wood).
+namespace grounds {
+constexpr int plain = 0; // a plain white mirror floor (so is any number not listed here)
+constexpr int marble = 1, tiles = 2; // translucent mirrors
+constexpr int asphalt = 3, rock = 4, industrial = 5;
+} // namespace grounds
+namespace materials {
+constexpr int metal = 1, metric = 2, scratch = 3, paper = 4, wood = 5;
+} // namespace materials
+
+// The window size that setupStage asks for (800 x 600 unless changed); call it before
+// setupStage. Recordings and screenshots then have that size. A size below 1 is refused
+// with a kivo: line; at set-up the size is kept within the screen and the renderer's
+// largest viewport (saying so when it shrinks).
+void setWindowSize(int width, int height);
 
 // Wall-clock milliseconds since the process started.
 long currentTicks();

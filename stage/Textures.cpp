@@ -223,6 +223,25 @@ std::string folderOf(const std::string& file) {
 
 } // namespace
 
+bool verboseMessages() {
+    const char* value = std::getenv("KIVO_VERBOSE");
+    return value && *value && std::string(value) != "0";
+}
+
+std::string imageNotFoundMessage(const std::string& image, const std::vector<std::string>& tried,
+                                 bool verbose) {
+    // The first two folders are where a user most likely meant the images to be; the
+    // rest (program folder, installed data) only lengthen the line.
+    const std::size_t shown = verbose ? tried.size() : std::min<std::size_t>(tried.size(), 2);
+    std::string text = "image " + image + " not found in ";
+    for (std::size_t i = 0; i < shown; ++i)
+        text += (i ? ", " : "") + tried[i];
+    if (shown < tried.size())
+        text += " and " + std::to_string(tried.size() - shown) + " more folder" +
+                (tried.size() - shown == 1 ? "" : "s") + " (KIVO_VERBOSE=1 lists them)";
+    return text + "; set KIVO_TEXTURES or run kivo_texgen FOLDER";
+}
+
 bool uploadTga(const unsigned char* bytes, std::size_t size) {
     try {
         return decodeAndUpload(bytes, size).empty();
@@ -280,7 +299,7 @@ int loadTexture(const std::string& path, bool mipmapFilter) {
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
-    std::string tried;
+    std::vector<std::string> tried;
     std::vector<std::string> seen; // absolute: the working folder may be the program's
     bool refused = false;
     for (const std::string& candidate : imageCandidates(path, textureFolders())) {
@@ -289,7 +308,7 @@ int loadTexture(const std::string& path, bool mipmapFilter) {
         seen.push_back(where);
         const Refusal refusal = loadFile(candidate);
         if (refusal == std::strerror(ENOENT)) {
-            tried += (tried.empty() ? "" : ", ") + folderOf(where);
+            tried.push_back(folderOf(where));
             continue;
         }
         if (refusal.empty()) {
@@ -300,7 +319,7 @@ int loadTexture(const std::string& path, bool mipmapFilter) {
         reportLoadProblem("image " + candidate + " refused: " + refusal);
         refused = true;
     }
-    if (!refused) reportLoadProblem("image " + path + " not found in " + tried);
+    if (!refused) reportLoadProblem(imageNotFoundMessage(path, tried, verboseMessages()));
     return -1;
 }
 

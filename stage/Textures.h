@@ -49,6 +49,13 @@ TextureFolders textureFolders();
 // object is left without an image.)
 bool uploadTga(const unsigned char* bytes, std::size_t size);
 
+// The line said for an image found in none of the folders tried (in order): the first two
+// and how many more, or all of them when verbose (KIVO_VERBOSE set, and not to 0), and
+// how to get images.
+std::string imageNotFoundMessage(const std::string& image, const std::vector<std::string>& tried,
+                                 bool verbose);
+bool verboseMessages();
+
 // Loads the four images of a material set (2 Metric, 3 Scratch, 4 Paper, 5 Wood,
 // anything else Metal) into bodyTexture, roundTexture, subgearTexture, gearTexture.
 void loadMaterialSet(int materialSet);

@@ -1,11 +1,6 @@
 // A custom device: a crank on a pillar drives a rod whose far end slides through a guide.
-#include "mechanism/Beam.h"
-#include "mechanism/KivoDev.h"
-#include "mechanism/Pillar.h"
-#include "mechanism/Rail.h"
-#include "mechanism/Tube.h"
-#include "stage/CommandLine.h"
-#include "stage/Stage.h"
+#include <kivo/kivo.h>
+
 #include <cmath>
 
 using namespace kivo;
@@ -18,7 +13,7 @@ class Crank : public KivoDev {
     Tube guide{1.5f, 0.7f, 0.2f, 0.9f, 0.2f};    // the slider's track along x
 
     Crank() {
-        adopt(4); // the four members above, built just now
+        adopt(pillar, arm, rod, guide); // drawn in this order
         arm.setZ(2.3);
         guide.setPosition({6, 0, 2.3});
         guide.setTilt(90);
@@ -35,9 +30,11 @@ class Crank : public KivoDev {
 };
 
 int main(int argc, char** argv) {
-    useCommandLine(argc, argv); // --record, --vsync, --help
-    setupStage("Crank [ESC to exit]", true, true, 1, 5);
+    useCommandLine(argc, argv); // --record, --screenshot, --size, --overlay, --help
+    setupStage("Crank [ESC to exit]", true, true, grounds::marble, materials::wood);
     Crank crank;
+    setCameraStart(20, 0.35f, -1.1f); // from the front; framing sets the distance
+    frameDevice(crank, 6);            // one turn of the crank: the whole motion stays in view
     while (frameStep())
         crank.update(static_cast<float>(elapsedSeconds));
     shutdownStage();

@@ -99,13 +99,24 @@ TEST(Textures, ParentFolderFallbackAndMissingFile) {
     const int missing = loadTexture("Textures/No_Such_Image.tga", true);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(missing, -1);
-    // One line naming the image and every folder tried, the working folder's first.
+    // One short line naming the image, the first two folders tried (the working folder's
+    // first) and a hint; KIVO_VERBOSE=1 lists every folder.
     const std::string head = "kivo: image Textures/No_Such_Image.tga not found in " +
                              (sub / "Textures").string() + ", " +
-                             (sub.parent_path() / "Textures").string() + ", ";
+                             (sub.parent_path() / "Textures").string() + " and ";
     EXPECT_EQ(said.substr(0, head.size()), head);
-    EXPECT_NE(said.find("/share/kivo/Textures\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("; set KIVO_TEXTURES or run kivo_texgen FOLDER\n"), std::string::npos) << said;
+    EXPECT_EQ(said.find("/share/kivo/Textures"), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    setenv("KIVO_VERBOSE", "1", 1);
+    testing::internal::CaptureStderr();
+    loadTexture("Textures/No_Such_Image.tga", true);
+    const std::string verbose = testing::internal::GetCapturedStderr();
+    unsetenv("KIVO_VERBOSE");
+    EXPECT_EQ(verbose.substr(0, head.size() - 5), head.substr(0, head.size() - 5));
+    EXPECT_NE(verbose.find("/share/kivo/Textures; set KIVO_TEXTURES"), std::string::npos)
+        << verbose;
+    EXPECT_EQ(std::count(verbose.begin(), verbose.end(), '\n'), 1) << verbose;
     // The object made for it stays bound, without an image or a filter change.
     EXPECT_GT(boundTexture(), viaParent);
     EXPECT_EQ(texParameter(GL_TEXTURE_MIN_FILTER), GL_NEAREST_MIPMAP_LINEAR);

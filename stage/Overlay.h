@@ -1,0 +1,57 @@
+#pragma once
+
+#include <deque>
+#include <string>
+
+namespace kivo {
+
+// A small text overlay in the top left corner: frames per second and milliseconds per
+// frame (over the last second), the animation time and speed, whether the animation is
+// paused or recorded, and the keys. Off by default; F1 (or ? or H) shows and hides it.
+// Drawn last, over the scene, in window pixels; it leaves every GL state as it found it.
+
+// Shows or hides the overlay. inPictures: also in recordings and screenshots (off unless
+// asked for, as the --overlay option does; its frame rate then makes two recordings
+// differ).
+void showOverlay(bool on, bool inPictures = false);
+// Shows a hidden overlay, hides a shown one (F1); whether it goes into pictures stays.
+void toggleOverlay();
+bool overlayShown();
+bool overlayInPictures();
+
+// Frames per second and milliseconds per frame over the frames of the last second. Pure:
+// the stage hands in a tick reading (milliseconds) per frame.
+class FrameRateMeter {
+  public:
+    void addFrame(long ticks);
+    double framesPerSecond() const; // 0 until two frames are in
+    double millisecondsPerFrame() const;
+
+  private:
+    std::deque<long> ticks_; // the frames of the last second, oldest first
+};
+
+struct OverlayFigures {
+    double framesPerSecond, millisecondsPerFrame;
+    double animationSeconds, speed;
+    bool paused, recording;
+};
+
+// The overlay's lines, for these figures.
+std::string overlayText(const OverlayFigures& figures);
+
+// Where the overlay goes in a window of this size, in window pixels from the top left: the
+// text's corner and scale (1, or 2 in windows at least 1200 pixels high), and the
+// backing box around it, kept inside the window.
+struct OverlayLayout {
+    float textX, textY, scale;
+    float boxX, boxY, boxWidth, boxHeight;
+};
+OverlayLayout overlayLayout(const std::string& text, int windowWidth, int windowHeight);
+
+// Stage side: counts a frame for the meter; draws the overlay (when shown) into the
+// current buffer.
+void countOverlayFrame(long ticks);
+void drawOverlay();
+
+} // namespace kivo

@@ -1,0 +1,92 @@
+// The command line's picture, size and overlay options: plain strings in, options out.
+#include "stage/CommandLine.h"
+#include "stage/Textures.h"
+
+#include <gtest/gtest.h>
+
+using namespace kivo;
+
+TEST(CommandLine, ScreenshotSizeAndOverlay) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string file;
+        double at;
+        int width, height;
+        bool overlay;
+    } cases[] = {
+        {{"--screenshot", "a.png"}, "a.png", 0, 0, 0, false},
+        {{"--at", "2.5", "--screenshot=b.png"}, "b.png", 2.5, 0, 0, false},
+        {{"--size", "1024x768"}, "", 0, 1024, 768, false},
+        {{"--size=32767X1", "--overlay"}, "", 0, 32767, 1, true},
+        {{"--screenshot", "c.png", "--at", "0", "--size", "640x480", "--overlay"},
+         "c.png",
+         0,
+         640,
+         480,
+         true},
+    };
+    for (const auto& c : cases) {
+        const CommandLineOptions o = parseCommandLine(c.arguments);
+        const std::string what = c.arguments.front();
+        EXPECT_EQ(o.screenshotFile, c.file) << what;
+        EXPECT_EQ(o.screenshotSeconds, c.at) << what;
+        EXPECT_EQ(o.width, c.width) << what;
+        EXPECT_EQ(o.height, c.height) << what;
+        EXPECT_EQ(o.overlay, c.overlay) << what;
+        EXPECT_TRUE(o.problems.empty()) << what << ": " << o.problems.front();
+    }
+}
+
+TEST(CommandLine, BadPictureOptionsEndTheRunWithOneLine) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string mentions;
+    } cases[] = {
+        {{"--record", "d", "--screenshot", "a.png"}, "only one of --record and --screenshot"},
+        {{"--screenshot", "a.png", "--record", "d"}, "only one of --record and --screenshot"},
+        {{"--screenshot", "a.png", "--screenshot", "b.png"}, "only one of"},
+        {{"--record", "d", "--record", "e"}, "only one of"},
+        {{"--screenshot="}, "--screenshot needs a file name"},
+        {{"--screenshot", "a.png", "--at", "-1"}, "--at \"-1\" is not a time"},
+        {{"--screenshot", "a.png", "--at", "nan"}, "--at \"nan\" is not a time"},
+        {{"--size", "800"}, "--size \"800\" is not a size"},
+        {{"--size", "0x600"}, "--size \"0x600\""},
+        {{"--size", "800x-6"}, "--size \"800x-6\""},
+        {{"--size", "40000x600"}, "--size \"40000x600\""},
+        {{"--size", "x600"}, "--size \"x600\""},
+        {{"--at", "3"}, "--at only acts with --screenshot"},
+    };
+    for (const auto& c : cases) {
+        const CommandLineOptions o = parseCommandLine(c.arguments);
+        ASSERT_EQ(o.problems.size(), 1u) << c.arguments.back();
+        EXPECT_NE(o.problems[0].find(c.mentions), std::string::npos) << o.problems[0];
+        EXPECT_NE(o.problems[0].find("--help"), std::string::npos) << o.problems[0];
+    }
+}
+
+TEST(CommandLine, HelpNamesThePictureOptionsAndTheOverlayKey) {
+    const std::string help = commandLineHelp("p");
+    for (const char* word : {"--screenshot FILE", "--at T", "--size WxH", "--overlay", "F1"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+}
+
+TEST(ImageNotFound, OneShortLineWithTheFirstFoldersAndAHint) {
+    const std::vector<std::string> tried = {
+        "/home/me/work/Textures",       "/home/me/Textures",
+        "/opt/app/bin/Textures",        "/opt/app/Textures",
+        "/opt/app/share/kivo/Textures", "/usr/local/share/kivo/Textures"};
+    const std::string brief = imageNotFoundMessage("Textures/Ground_Marble.tga", tried, false);
+    EXPECT_EQ(brief, "image Textures/Ground_Marble.tga not found in /home/me/work/Textures, "
+                     "/home/me/Textures and 4 more folders (KIVO_VERBOSE=1 lists them); set "
+                     "KIVO_TEXTURES or run kivo_texgen FOLDER");
+    const std::string full = imageNotFoundMessage("Textures/Ground_Marble.tga", tried, true);
+    for (const std::string& folder : tried)
+        EXPECT_NE(full.find(folder), std::string::npos) << folder;
+    EXPECT_EQ(full.find("more folder"), std::string::npos);
+    EXPECT_NE(full.find("set KIVO_TEXTURES or run kivo_texgen FOLDER"), std::string::npos);
+    EXPECT_EQ(imageNotFoundMessage("X.tga", {"/a", "/b", "/c"}, false),
+              "image X.tga not found in /a, /b and 1 more folder (KIVO_VERBOSE=1 lists them); "
+              "set KIVO_TEXTURES or run kivo_texgen FOLDER");
+    EXPECT_EQ(imageNotFoundMessage("X.tga", {"/a"}, false),
+              "image X.tga not found in /a; set KIVO_TEXTURES or run kivo_texgen FOLDER");
+}
