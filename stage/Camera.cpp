@@ -171,7 +171,7 @@ void onWindowResize(int, int) {
 
 void loadProjectionFor(int width, int height) {
     glLoadIdentity();
-    gluPerspective(fieldOfViewDegrees, aspectRatio(width, height), projectionNear, farPlane);
+    gluPerspective(fieldOfViewDegrees, aspectRatio(width, height), projectionNear, projectionFar);
 }
 
 void stepOrbit() {
