@@ -41,8 +41,12 @@ void KivoDev::carry(KivoDev& device) {
 }
 
 void KivoDev::updateCarried(float t) {
-    for (KivoDev* device : carried)
-        device->update(t);
+    // An update may carry another device here (growing `carried`, which may move it) or
+    // destroy a sibling (shrinking it): walk a copy, and skip a device no longer carried
+    // here by the time its turn comes. One carried during this round waits for the next.
+    const std::vector<KivoDev*> round = carried;
+    for (KivoDev* device : round)
+        if (std::find(carried.begin(), carried.end(), device) != carried.end()) device->update(t);
 }
 
 void KivoDev::adopt(int n) {
