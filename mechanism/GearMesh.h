@@ -8,14 +8,15 @@ namespace kivo {
 // share (gears placed by position and spin alone). The second gear's centre lies at
 // `direction` degrees from the first's; its spin follows the first's at the ratio
 // -firstTeeth / secondTeeth, shifted so that whenever a tooth of the first points at the
-// second, a gap of the second is centred on it. Pure arithmetic: no drawing.
+// second, a gap of the second is centred on it. Tooth counts are taken as a Gear draws them
+// (drawnGearTeeth). Pure arithmetic: no drawing.
 struct GearMesh {
     int firstTeeth;
     int secondTeeth;
     double module;
     double direction; // degrees about z, from the first centre towards the second
 
-    // (firstTeeth + secondTeeth) * module / 2.
+    // (firstTeeth + secondTeeth) * module / 2, with the counts as drawn.
     double centreDistance() const;
     // Where the second gear's centre goes (w = 1), at the first's height.
     Vec4 secondCentre(Vec4 firstCentre) const;
