@@ -66,17 +66,33 @@ void KivoDev::adopt(int n) {
 namespace {
 // Runs `eachPart` on every part, then `eachCarried` on every carried device, inside the
 // device's frame.
+//
+// GL's model-view stack is short (32 matrices in Mesa), and every carried device would take
+// one more: past the limit a push fails and the parts land in their carrier's place. A frame
+// that would leave no room for its parts' own push keeps the matrix it must restore on the
+// processor instead, so a chain of carried devices draws right at any depth.
 template <typename EachPart, typename EachCarried>
 void inDeviceFrame(KivoDev& device, EachPart eachPart, EachCarried eachCarried) {
     device.recompute();
-    glPushMatrix();
+    GLint depth = 0, most = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+    glGetIntegerv(GL_MAX_MODELVIEW_STACK_DEPTH, &most);
+    const bool onStack = depth + 1 < most; // this frame's push and a part's after it
+    GLdouble saved[16];
+    if (onStack)
+        glPushMatrix();
+    else
+        glGetDoublev(GL_MODELVIEW_MATRIX, saved);
     glMultMatrixd(device.pose.m);
     glTranslatef(0.0f, 0.0f, static_cast<float>(device.lift));
     for (Kivolet* part : device.parts)
         eachPart(*part);
     for (KivoDev* carried : device.carried)
         eachCarried(*carried);
-    glPopMatrix();
+    if (onStack)
+        glPopMatrix();
+    else
+        glLoadMatrixd(saved);
 }
 } // namespace
 
