@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -162,6 +163,9 @@ struct Setting {
     bool textured;
     bool imagesFound;
 };
+
+// Named in test listings by name, not by bytes (ctest's test names come from them).
+void PrintTo(const Setting& value, std::ostream* out) { *out << value.name; }
 
 class RenderModes : public testing::TestWithParam<Setting> {};
 

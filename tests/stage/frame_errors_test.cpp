@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 using namespace kivo;
@@ -22,6 +23,9 @@ struct Program {
     int groundKind, materialSet;
     int device; // 0 none, 1 a Pusher, 2 the gear train
 };
+
+// Named in test listings by name, not by bytes (ctest's test names come from them).
+void PrintTo(const Program& value, std::ostream* out) { *out << value.name; }
 
 class FrameErrors : public testing::TestWithParam<Program> {};
 
