@@ -10,6 +10,7 @@
 //   floor-line     line-style floor alone          floor-tiles  tiled mirror floor alone
 //   cartoon        style_cartoon: line style with the Pusher
 //   scratch        style_scratch: marble mirror floor with the Pusher
+//   gears          style_gears: tiled mirror floor with the gear train and its planets
 //   grid-N         N Pushers on a square grid 14 apart, phases t + 0.37 i, the camera at its
 //                  start angles and 20 * max(1, sqrt N) away
 //   floor-N        the floor alone, seen by grid-N's camera (what grid-N costs without Pushers)
@@ -21,6 +22,7 @@
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
 #include "draw/ShapeRecorder.h"
+#include "mechanism/GearTrain.h"
 #include "mechanism/Pusher.h"
 #include "stage/Camera.h"
 #include "stage/Ground.h"
@@ -100,6 +102,7 @@ bool parseChoices(const std::string& text) {
 }
 
 std::vector<std::unique_ptr<Pusher>> pushers;
+std::unique_ptr<GearTrain> gearTrain;
 bool clearOnly = false;
 bool reference = false;
 
@@ -116,6 +119,7 @@ void updatePushers(int frame) {
     const float t = static_cast<float>(frame) / 60.0f;
     for (std::size_t i = 0; i < pushers.size(); ++i)
         pushers[i]->update(t + 0.37f * static_cast<float>(i));
+    if (gearTrain) gearTrain->update(t);
 }
 
 // The frame step's passes with the hand-written lists in place of the parts' own.
@@ -210,13 +214,16 @@ int main(int argc, char** argv) {
     const int floorOf = numberAfter(scene, "floor-");
     const int referenceOf = numberAfter(scene, "reference-");
     const bool line = scene == "floor-line" || scene == "cartoon";
-    setupStage("bench", !line, true, scene == "floor-tiles" ? 2 : 1, line ? 5 : 3);
+    const bool gears = scene == "gears";
+    setupStage("bench", !line, true, scene == "floor-tiles" || gears ? 2 : 1,
+               line || gears ? 5 : 3);
     if (!stageWindow) return 1;
 
     int count = -1;
     if (scene == "clear") clearOnly = true, count = 0;
     if (scene == "floor" || scene == "floor-line" || scene == "floor-tiles") count = 0;
     if (scene == "cartoon" || scene == "scratch") count = 1;
+    if (gears) count = 0;
     if (grid > 0) count = grid;
     if (referenceOf > 0) count = referenceOf, reference = true;
     const int cameraOf = floorOf > 0 ? floorOf : count;
@@ -227,6 +234,7 @@ int main(int argc, char** argv) {
     }
     cameraDistance = static_cast<float>(20.0 * std::max(1.0, std::sqrt(double(cameraOf))));
     placeOnGrid(count);
+    if (gears) gearTrain = std::make_unique<GearTrain>();
     if (reference) {
         buildReferenceLists();
         devices.clear(); // drawn only by the hand-written lists
@@ -245,6 +253,7 @@ int main(int argc, char** argv) {
     const double ms = msSince(start);
     std::printf("%-14s %6d frames  %8.3f ms/frame  %4d Pushers\n", scene.c_str(), frames,
                 ms / frames, count);
+    gearTrain.reset(); // before the registries it leaves go at exit
     shutdownStage();
     return 0;
 }

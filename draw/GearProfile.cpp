@@ -15,6 +15,8 @@ double involute(double a) { return std::tan(a) - a; }
 PlanePoint polar(double r, double angle) { return {r * std::cos(angle), r * std::sin(angle)}; }
 } // namespace
 
+int drawnGearTeeth(int teeth) { return std::clamp(teeth, fewestGearTeeth, mostGearTeeth); }
+
 double GearProfile::baseRadius() const { return pitchRadius() * std::cos(pressureAngle); }
 
 double GearProfile::halfToothAngle(double r) const {

@@ -27,6 +27,14 @@ struct GearProfile {
     double halfToothAngle(double r) const;
 };
 
+// The tooth counts a gear is drawn with. Below the fewest the involute tips come to points
+// and the teeth stop looking like teeth; above the most a tooth is finer than a pixel at any
+// distance the stage's camera reaches, while the outline's cost keeps growing with the count.
+constexpr int fewestGearTeeth = 8;
+constexpr int mostGearTeeth = 400;
+// The count a gear asked for `teeth` is drawn with: clamped to the range above.
+int drawnGearTeeth(int teeth);
+
 // Each flank is thinned by this fraction of the module at the pitch circle, so a meshed
 // pair has 4 * flankClearance modules of play there instead of binding.
 constexpr double flankClearance = 0.025;

@@ -60,6 +60,9 @@ struct State {
     float wantedColour[4] = {1, 1, 1, 1}, recordedColour[4] = {1, 1, 1, 1};
     bool colourWanted = false, colourRecorded = false;
     bool fillRecorded = false;
+    // The mode of the primitives recorded since the last command that is not a vertex
+    // attribute; 0 when there are none.
+    unsigned runMode = 0;
     double tex[2] = {0, 0}, norm[3] = {0, 0, 1};
     ShapeBounds bounds;
 };
@@ -82,6 +85,7 @@ void recordWantedState() {
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(state.wantedTexture));
         state.recordedTexture = state.wantedTexture;
         state.textureRecorded = true;
+        state.runMode = 0;
     }
     if (state.colourWanted &&
         (!state.colourRecorded || !sameColour(state.recordedColour, state.wantedColour))) {
@@ -166,10 +170,22 @@ void fillTextured() {
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glEnable(GL_TEXTURE_2D);
     state.fillRecorded = state.bake;
+    state.runMode = 0;
 }
 
 void begin(unsigned mode) {
-    if (state.bake) recordWantedState();
+    if (state.bake) {
+        recordWantedState();
+        // Mesa (22.3) joins the primitives of a list that no state command separates into one
+        // draw. Replayed in GL_SELECT or GL_FEEDBACK mode, such a draw keeps only the first
+        // primitive's mode when its primitives differ: what follows a strip's fan is dropped,
+        // or the process crashes. Baked shapes record so few state commands that strips, fans
+        // and quads meet (always where a material set has no images, which records a single
+        // binding). A model-view selection, which the parts' draw has made already, costs
+        // next to nothing and separates the runs; primitives of one mode still join.
+        if (state.runMode != 0 && state.runMode != mode) glMatrixMode(GL_MODELVIEW);
+        state.runMode = mode;
+    }
     glBegin(mode);
 }
 

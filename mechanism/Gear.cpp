@@ -6,27 +6,44 @@
 #include "mechanism/PartShape.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <utility>
 
 namespace kivo {
 
 namespace {
-// Below this the involute tips come to points and the teeth stop looking like teeth.
-constexpr int fewestTeeth = 8;
-
 int checkedTeeth(int teeth) {
-    if (teeth >= fewestTeeth) return teeth;
-    reportProblem("a gear needs at least " + std::to_string(fewestTeeth) + " teeth, not " +
-                  std::to_string(teeth) + ": drawn with " + std::to_string(fewestTeeth));
-    return fewestTeeth;
+    const int drawn = drawnGearTeeth(teeth);
+    if (drawn != teeth)
+        reportProblem("a gear needs " + std::string(teeth < drawn ? "at least " : "at most ") +
+                      std::to_string(drawn) + " teeth, not " + std::to_string(teeth) +
+                      ": drawn with " + std::to_string(drawn));
+    return drawn;
 }
+
+// Beyond this a gear is many times the floor's size and the sizes' float products lose
+// the teeth; such a size is a mistake, not a gear to show.
+constexpr float largestSize = 1000.0f;
+
+bool usableSize(float size) { return std::isfinite(size) && size > 0 && size <= largestSize; }
 } // namespace
 
 Gear::Gear(int teeth, float module, float faceWidth, float bore)
     : teeth(checkedTeeth(teeth)), module(module), faceWidth(faceWidth), bore(bore) {
-    const bool drawable = module > 0 && faceWidth > 0;
-    if (!drawable) reportProblem("a gear needs a positive module and face width: it will not show");
-    if (drawable && bore * 0.5 >= hubRadius()) {
+    bool drawable = true;
+    for (const auto& [name, size] : {std::pair{"module", module}, {"face width", faceWidth}}) {
+        if (usableSize(size)) continue;
+        reportProblem(std::string("a gear's ") + name + " must be above 0 and at most " +
+                      std::to_string(static_cast<int>(largestSize)) + ", not " +
+                      std::to_string(size) + ": it will not show");
+        drawable = false;
+    }
+    if (drawable && !(bore >= 0)) { // NaN fails too
+        reportProblem("a gear's bore must be 0 or more, not " + std::to_string(bore) +
+                      ": drawn without a bore");
+        this->bore = 0;
+    } else if (drawable && this->bore * 0.5 >= hubRadius()) {
         reportProblem("a gear's bore of " + std::to_string(bore) +
                       " leaves no hub inside its teeth: drawn without a bore");
         this->bore = 0;

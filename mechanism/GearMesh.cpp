@@ -1,5 +1,6 @@
 #include "mechanism/GearMesh.h"
 
+#include "draw/GearProfile.h"
 #include "draw/Report.h"
 #include "mechanism/Gear.h"
 
@@ -25,7 +26,11 @@ GearMesh::GearMesh(const Gear& first, const Gear& second, double direction)
     }
 }
 
-double GearMesh::centreDistance() const { return 0.5 * (firstTeeth + secondTeeth) * module; }
+// The counts the two gears are drawn with: a Gear clamps what it is asked for, and the mesh
+// must place and turn the gears that are drawn.
+double GearMesh::centreDistance() const {
+    return 0.5 * (drawnGearTeeth(firstTeeth) + drawnGearTeeth(secondTeeth)) * module;
+}
 
 Vec4 GearMesh::secondCentre(Vec4 firstCentre) const {
     const double a = direction * pi / 180.0, d = centreDistance();
@@ -37,8 +42,9 @@ double GearMesh::secondSpin(double firstSpin) const {
     // rolls back by the tooth ratio. At zero the first has a tooth on that line, so the
     // second, looking back along it (direction + 180), must show the middle of a gap,
     // half a tooth pitch from a tooth.
-    const double ratio = static_cast<double>(firstTeeth) / secondTeeth;
-    return direction + 180.0 + 180.0 / secondTeeth - (firstSpin - direction) * ratio;
+    const int first = drawnGearTeeth(firstTeeth), second = drawnGearTeeth(secondTeeth);
+    const double ratio = static_cast<double>(first) / second;
+    return direction + 180.0 + 180.0 / second - (firstSpin - direction) * ratio;
 }
 
 } // namespace kivo

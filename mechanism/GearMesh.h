@@ -10,7 +10,8 @@ class Gear;
 // share (gears placed by position and spin alone). The second gear's centre lies at
 // `direction` degrees from the first's; its spin follows the first's at the ratio
 // -firstTeeth / secondTeeth, shifted so that whenever a tooth of the first points at the
-// second, a gap of the second is centred on it. Pure arithmetic: no drawing.
+// second, a gap of the second is centred on it. Tooth counts are taken as a Gear draws them
+// (drawnGearTeeth). Pure arithmetic: no drawing.
 struct GearMesh {
     int firstTeeth = 0;
     int secondTeeth = 0;
@@ -25,7 +26,7 @@ struct GearMesh {
     // used).
     GearMesh(const Gear& first, const Gear& second, double direction);
 
-    // (firstTeeth + secondTeeth) * module / 2.
+    // (firstTeeth + secondTeeth) * module / 2, with the counts as drawn.
     double centreDistance() const;
     // Where the second gear's centre goes (w = 1), at the first's height.
     Vec4 secondCentre(Vec4 firstCentre) const;

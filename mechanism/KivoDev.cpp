@@ -41,8 +41,12 @@ void KivoDev::carry(KivoDev& device) {
 }
 
 void KivoDev::updateCarried(float t) {
-    for (KivoDev* device : carried)
-        device->update(t);
+    // An update may carry another device here (growing `carried`, which may move it) or
+    // destroy a sibling (shrinking it): walk a copy, and skip a device no longer carried
+    // here by the time its turn comes. One carried during this round waits for the next.
+    const std::vector<KivoDev*> round = carried;
+    for (KivoDev* device : round)
+        if (std::find(carried.begin(), carried.end(), device) != carried.end()) device->update(t);
 }
 
 void KivoDev::adopt(int n) {
@@ -102,17 +106,33 @@ void KivoDev::adoptParts(std::initializer_list<Kivolet*> named) {
 namespace {
 // Runs `eachPart` on every part, then `eachCarried` on every carried device, inside the
 // device's frame.
+//
+// GL's model-view stack is short (32 matrices in Mesa), and every carried device would take
+// one more: past the limit a push fails and the parts land in their carrier's place. A frame
+// that would leave no room for its parts' own push keeps the matrix it must restore on the
+// processor instead, so a chain of carried devices draws right at any depth.
 template <typename EachPart, typename EachCarried>
 void inDeviceFrame(KivoDev& device, EachPart eachPart, EachCarried eachCarried) {
     device.recompute();
-    glPushMatrix();
+    GLint depth = 0, most = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+    glGetIntegerv(GL_MAX_MODELVIEW_STACK_DEPTH, &most);
+    const bool onStack = depth + 1 < most; // this frame's push and a part's after it
+    GLdouble saved[16];
+    if (onStack)
+        glPushMatrix();
+    else
+        glGetDoublev(GL_MODELVIEW_MATRIX, saved);
     glMultMatrixd(device.pose.m);
     glTranslatef(0.0f, 0.0f, static_cast<float>(device.lift));
     for (Kivolet* part : device.parts)
         eachPart(*part);
     for (KivoDev* carried : device.carried)
         eachCarried(*carried);
-    glPopMatrix();
+    if (onStack)
+        glPopMatrix();
+    else
+        glLoadMatrixd(saved);
 }
 } // namespace
 

@@ -13,9 +13,9 @@ int recordList(const std::function<void()>& draw);
 // bounds of what the list draws. The shape's commands go through the recorder, so the
 // choices of RecordingChoices apply to it.
 void recordShape(Kivolet& part, const std::function<void()>& draw);
-// The mode recordShape opens its lists in: GL_COMPILE. Tests that read a shape through GL's
-// feedback mode may ask for GL_COMPILE_AND_EXECUTE, since Mesa 22's feedback path cannot
-// replay a list whose strips and fans it merged into one draw.
+// The mode recordShape opens its lists in: GL_COMPILE. Tests that read the commands as they
+// are recorded ask for GL_COMPILE_AND_EXECUTE; the lists themselves replay in feedback and
+// selection modes too (see recorder::begin).
 extern unsigned shapeListMode;
 
 // Sets segmentCount for the current style: one count for the textured style, another for

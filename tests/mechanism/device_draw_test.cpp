@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 using namespace kivo;
@@ -495,4 +496,56 @@ TEST(DeviceDraw, AfterGroundPassReachesCarriedPartsInTheCarriersFrame) {
     const GLdouble rotorFrame[16] = {-1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, -5, 4, 6, 1};
     for (int k = 0; k < 16; ++k)
         EXPECT_NEAR(log[1].modelView[k], rotorFrame[k], 1e-9) << k;
+}
+
+namespace {
+// One link of a chain: a device one unit along its carrier's x and turned 10 degrees, with
+// a marker of its own tagged with its place in the chain.
+struct Link : KivoDev {
+    Marker mark;
+    explicit Link(int tag) : mark(tag) {
+        adopt(1);
+        setPosition({1, 0, 0});
+        setHeading(10);
+    }
+};
+} // namespace
+
+// A chain of carried devices far deeper than GL's model-view stack: every link is drawn in
+// its own place, and the frame leaves the stack and the error flag as it found them.
+TEST(DeviceDraw, CarryingDeeperThanTheMatrixStackDrawsEveryLinkInPlace) {
+    setupTestStage(true);
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_MODELVIEW_STACK_DEPTH, &most);
+    const int count = static_cast<int>(most) + 8;
+    std::vector<std::unique_ptr<Link>> chain;
+    for (int i = 0; i < count; ++i) {
+        chain.push_back(std::make_unique<Link>(i + 1));
+        if (i > 0) chain[static_cast<std::size_t>(i) - 1]->carry(*chain.back());
+    }
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLint depthBefore = 0, depthAfter = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthBefore);
+    const Prims prims = captureFeedback([] {
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        drawScene();
+    });
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthAfter);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(depthAfter, depthBefore);
+    const std::vector<Drawn> drawn = drawnMarkers(prims);
+    ASSERT_EQ(drawn.size(), static_cast<std::size_t>(count));
+    // Link k (from 1) sits at the sum of k unit steps, step j turned 10 (j - 1) degrees.
+    for (const Drawn& d : drawn) {
+        double x = 0, y = 0;
+        for (int j = 0; j < d.tag; ++j) {
+            x += std::cos(10.0 * j * 3.141592653589793 / 180.0);
+            y += std::sin(10.0 * j * 3.141592653589793 / 180.0);
+        }
+        EXPECT_NEAR(d.origin.x, x, eps) << "link " << d.tag;
+        EXPECT_NEAR(d.origin.y, y, eps) << "link " << d.tag;
+    }
 }

@@ -177,3 +177,22 @@ TEST(GearMesh, TeethNeverOverlapAndKeepLittleBacklashThroughAWholeTurn) {
         }
     }
 }
+
+// The mesh places and turns the gears that are drawn: a Gear clamps its tooth count, and so
+// does the mesh, with the same bounds.
+TEST(GearMesh, ClampsToothCountsAsTheGearDoes) {
+    const struct {
+        int asked, drawn;
+    } counts[] = {{0, 8}, {-3, 8}, {5, 8}, {8, 8}, {17, 17}, {400, 400}, {100000, 400}};
+    for (const auto& c : counts) {
+        SCOPED_TRACE(c.asked);
+        EXPECT_EQ(drawnGearTeeth(c.asked), c.drawn);
+        const GearMesh asked{17, c.asked, 0.5, 30}, drawn{17, c.drawn, 0.5, 30};
+        EXPECT_DOUBLE_EQ(asked.centreDistance(), drawn.centreDistance());
+        EXPECT_TRUE(std::isfinite(asked.secondSpin(12)));
+        EXPECT_DOUBLE_EQ(asked.secondSpin(12), drawn.secondSpin(12));
+        const GearMesh reversed{c.asked, 17, 0.5, 30}, reversedDrawn{c.drawn, 17, 0.5, 30};
+        EXPECT_DOUBLE_EQ(reversed.secondSpin(12), reversedDrawn.secondSpin(12));
+    }
+    EXPECT_DOUBLE_EQ((GearMesh{5, 40, 0.5, 0}.centreDistance()), 12.0); // (8 + 40) * 0.5 / 2
+}

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -168,4 +170,61 @@ TEST(GearShape, PointAtRunsAlongTheAxisToTheHubEnds) {
     EXPECT_NEAR(end.y, 2, 1e-9);
     EXPECT_NEAR(end.z, 3, 1e-9);
     EXPECT_EQ(end.w, 1.0);
+}
+
+// Sizes a gear cannot be drawn with: each is bounded or refused with one line, and what is
+// drawn stays within the tip circle of the teeth it has.
+TEST(GearShape, EverySizeIsBoundedWithOneLine) {
+    setupTestStage(true);
+    const float nan = std::nanf(""), inf = HUGE_VALF;
+    const struct {
+        int teeth;
+        float module, faceWidth, bore;
+        int drawnTeeth;
+        bool shows;
+        float drawnBore;
+        const char* line; // empty: nothing said
+    } cases[] = {
+        {20, 0.5f, 1, 1, 20, true, 1, ""},
+        {400, 0.05f, 1, 0, 400, true, 0, ""},
+        {5, 0.5f, 1, 1, 8, true, 1, "kivo: a gear needs at least 8 teeth, not 5: drawn with 8\n"},
+        {100000, 0.01f, 1, 0, 400, true, 0,
+         "kivo: a gear needs at most 400 teeth, not 100000: drawn with 400\n"},
+        {1000000000, 0.01f, 1, 0, 400, true, 0,
+         "kivo: a gear needs at most 400 teeth, not 1000000000: drawn with 400\n"},
+        {20, inf, 1, 1, 20, false, 1, "kivo: a gear's module must be above 0 and at most 1000"},
+        {20, nan, 1, 1, 20, false, 1, "kivo: a gear's module must be above 0 and at most 1000"},
+        {20, 0, 1, 1, 20, false, 1, "kivo: a gear's module must be above 0 and at most 1000"},
+        {20, 0.5f, inf, 1, 20, false, 1, "kivo: a gear's face width must be above 0"},
+        {20, 0.5f, 1e30f, 1, 20, false, 1, "kivo: a gear's face width must be above 0"},
+        {20, 0.5f, -1, 1, 20, false, 1, "kivo: a gear's face width must be above 0"},
+        {20, 0.5f, 1, -100, 20, true, 0, "kivo: a gear's bore must be 0 or more, not -100"},
+        {20, 0.5f, 1, nan, 20, true, 0, "kivo: a gear's bore must be 0 or more, not nan"},
+        {20, 0.5f, 1, 9, 20, true, 0, "kivo: a gear's bore of 9"},
+        {20, 0.5f, 1, inf, 20, true, 0, "kivo: a gear's bore of inf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.teeth << " teeth, module " << c.module << ", face "
+                                        << c.faceWidth << ", bore " << c.bore);
+        testing::internal::CaptureStderr();
+        Gear gear(c.teeth, c.module, c.faceWidth, c.bore);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(gear.teeth, c.drawnTeeth);
+        EXPECT_EQ(gear.bore, c.drawnBore);
+        if (*c.line == 0) {
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_EQ(said.rfind(c.line, 0), 0u) << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        }
+        const Prims prims = drawnGear(gear);
+        EXPECT_EQ(!prims.empty(), c.shows);
+        if (c.shows) {
+            const double tip = gear.profile().tipRadius();
+            const Extent e = extentOf(prims);
+            for (double v : {e.minX, e.minY, e.maxX, e.maxY})
+                EXPECT_LE(std::abs(v), tip + eps);
+            EXPECT_LE(e.maxZ, 0.75 * c.faceWidth + eps);
+        }
+    }
 }

@@ -51,9 +51,9 @@ void lightByNormal() {
     glEnable(GL_LIGHTING);
 }
 
-// What the part's recorded commands draw, lit. They are read as they are recorded
-// (GL_COMPILE_AND_EXECUTE), because Mesa's feedback path cannot replay a list whose strips
-// and fans it merged into one draw; the reference-image tests replay the lists themselves.
+// What the part's recorded commands draw, lit, read as they are recorded
+// (GL_COMPILE_AND_EXECUTE); the render-mode and reference-image tests replay the lists
+// themselves.
 template <typename Make> Prims litShapeOf(const Make& make) {
     shapeListMode = GL_COMPILE_AND_EXECUTE;
     const Prims prims = captureFeedback([&] {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -194,4 +195,57 @@ TEST_F(RegistryTest, DestroyedCarriersAndCarriedDevicesLeaveEachOther) {
     rotor.reset(); // its carried device forgets it too
     EXPECT_EQ(second->carrier, nullptr);
     second.reset();
+}
+
+namespace {
+// A carried device whose update does something to its carrier's round: carries another
+// device there, or destroys a sibling.
+struct Meddling : KivoDev {
+    std::function<void()> onUpdate;
+    int updates = 0;
+    void update(float) override {
+        ++updates;
+        if (onUpdate) onUpdate();
+    }
+};
+} // namespace
+
+TEST_F(RegistryTest, UpdateCarriedSurvivesUpdatesThatChangeTheCarriedList) {
+    // Carrying more during the round: the list grows (and moves) under the loop.
+    {
+        Counting carrier;
+        std::vector<std::unique_ptr<Counting>> extra;
+        Meddling first;
+        carrier.carry(first);
+        first.onUpdate = [&] {
+            for (int i = 0; i < 64; ++i) {
+                extra.push_back(std::make_unique<Counting>());
+                carrier.carry(*extra.back());
+            }
+        };
+        carrier.updateCarried(1.0f);
+        EXPECT_EQ(first.updates, 1);
+        for (const auto& device : extra)
+            EXPECT_EQ(device->updates, 0) << "carried during the round: updated from the next";
+        first.onUpdate = nullptr;
+        carrier.updateCarried(2.0f);
+        for (const auto& device : extra)
+            EXPECT_EQ(device->updates, 1);
+        extra.clear();
+    }
+    // Destroying a sibling: neither it nor the last one is updated twice or after its end.
+    {
+        Counting carrier;
+        Meddling first;
+        auto doomed = std::make_unique<Counting>();
+        Counting last;
+        carrier.carry(first);
+        carrier.carry(*doomed);
+        carrier.carry(last);
+        first.onUpdate = [&] { doomed.reset(); };
+        carrier.updateCarried(1.0f);
+        EXPECT_EQ(first.updates, 1);
+        EXPECT_EQ(last.updates, 1);
+        EXPECT_EQ(carrier.carried, (std::vector<KivoDev*>{&first, &last}));
+    }
 }
