@@ -44,63 +44,79 @@ int lines(const std::string& text, const std::string& part = "kivo:") {
     return count;
 }
 
-// A crank-rocker: ground A-D 4, crank A-B 1.5, coupler B-C 4, rocker D-C 3, the crank
-// turning at `rate` degrees a second from 0.
+// A four-bar: fixed A at the origin and D at (ground, 0), crank A-B, coupler B-C, rocker
+// D-C, the crank turning at `rate` degrees a second from 0, C on `side` of B -> D.
 struct FourBar {
-    static constexpr double crank = 1.5, coupler = 4, rocker = 3;
-    Point2 ground1{0, 0}, ground2{4, 0};
+    struct Lengths {
+        double ground, crank, coupler, rocker;
+    };
+    // A crank-rocker whose coupler and rocker almost line up near 180 degrees (5.5 against
+    // 5.6), where the two assemblies come close.
+    static constexpr Lengths rocking{4, 1.5, 3, 2.6};
+    // A drag link: both cranks turn all round, so half a turn on, the given joints lie
+    // nearer the other assembly; only a solve from the last pose stays in this one.
+    static constexpr Lengths dragLink{1, 3, 3.5, 3};
+
+    Lengths size;
+    Point2 ground1{0, 0}, ground2;
     int side;
     LinkageModel model{"four-bar"};
     int a, b, c, d;
 
-    FourBar(int side, double rate) : side(side) {
-        const Point2 tip = at(ground1, crank, 0);
-        const Point2 free = meet(tip, coupler, ground2, rocker, side);
+    FourBar(int side, double rate, Lengths size = rocking)
+        : size(size), ground2{size.ground, 0}, side(side) {
+        const Point2 tip = at(ground1, size.crank, 0);
+        const Point2 free = meet(tip, size.coupler, ground2, size.rocker, side);
         a = model.fixedJoint(ground1.x, ground1.y);
         d = model.fixedJoint(ground2.x, ground2.y);
         b = model.joint(tip.x, tip.y);
         // The given position only picks the assembly: off by a tenth, it is still found.
         c = model.joint(free.x + 0.1, free.y - 0.1 * side);
-        model.bar(b, c, coupler);
-        model.bar(d, c, rocker);
+        model.bar(b, c, size.coupler);
+        model.bar(d, c, size.rocker);
         model.crank(a, b, linear(0, rate));
     }
     // The largest distance of a joint from its construction at crank angle `degrees`.
     double error(double degrees) const {
-        const Point2 tip = at(ground1, crank, degrees * pi / 180);
-        const Point2 free = meet(tip, coupler, ground2, rocker, side);
+        const Point2 tip = at(ground1, size.crank, degrees * pi / 180);
+        const Point2 free = meet(tip, size.coupler, ground2, size.rocker, side);
         return std::max(gap(model.position(b), tip), gap(model.position(c), free));
     }
 };
 
-constexpr double tolerance = 1e-7 * FourBar::coupler;
+constexpr double tolerance = 1e-7 * 3.5; // the longest bar
 
 TEST(LinkageModel, FourBarFollowsItsConstructionInBothAssemblyModes) {
-    for (int side : {+1, -1}) {
-        FourBar bar(side, 1); // one degree a second: one degree an update
-        double worst = 0;
-        for (int k = 0; k <= 360; ++k) {
-            bar.model.update(k);
-            worst = std::max(worst, bar.error(k));
+    for (FourBar::Lengths size : {FourBar::rocking, FourBar::dragLink}) {
+        for (int side : {+1, -1}) {
+            FourBar bar(side, 1, size); // one degree a second: one degree an update
+            double worst = 0;
+            for (int k = 0; k <= 360; ++k) {
+                bar.model.update(k);
+                worst = std::max(worst, bar.error(k));
+            }
+            EXPECT_LT(worst, tolerance) << "ground " << size.ground << " side " << side;
+            EXPECT_FALSE(bar.model.holding());
         }
-        EXPECT_LT(worst, tolerance) << "side " << side;
-        EXPECT_FALSE(bar.model.holding());
     }
 }
 
 TEST(LinkageModel, StaysInItsAssemblyModeAtEverySpeedForManyTurns) {
     // 60 frames a second at 60 degrees a second times the speed: speed 64 turns the crank
     // 64 degrees between frames.
-    for (int side : {+1, -1}) {
-        for (int speed : {1, 2, 4, 8, 16, 32, 64}) {
-            FourBar bar(side, 60.0 * speed);
-            double worst = 0;
-            for (int frame = 0; frame <= 3 * 360 / speed + 7; ++frame) {
-                const double t = frame / 60.0;
-                bar.model.update(t);
-                worst = std::max(worst, bar.error(60.0 * speed * t));
+    for (FourBar::Lengths size : {FourBar::rocking, FourBar::dragLink}) {
+        for (int side : {+1, -1}) {
+            for (int speed : {1, 2, 4, 8, 16, 32, 64}) {
+                FourBar bar(side, 60.0 * speed, size);
+                double worst = 0;
+                for (int frame = 0; frame <= 3 * 360 / speed + 7; ++frame) {
+                    const double t = frame / 60.0;
+                    bar.model.update(t);
+                    worst = std::max(worst, bar.error(60.0 * speed * t));
+                }
+                EXPECT_LT(worst, tolerance)
+                    << "ground " << size.ground << " side " << side << " speed " << speed;
             }
-            EXPECT_LT(worst, tolerance) << "side " << side << " speed " << speed;
         }
     }
 }
