@@ -31,7 +31,7 @@ Pose poseAlongZ(Point2 a, Point2 b, double z) {
     const Point2 u = direction(a, b);
     Pose p;
     // x = y' * z' for a right-handed frame: local y is the device's z, local z along a-b.
-    const double m[16] = {u.y, -u.x, 0, 0, 0, 0, 1, 0, u.x, u.y, 0, 0, a.x, a.y, z, 1};
+    const double m[16] = {-u.y, u.x, 0, 0, 0, 0, 1, 0, u.x, u.y, 0, 0, a.x, a.y, z, 1};
     std::copy(m, m + 16, p.m);
     return p;
 }
