@@ -4,13 +4,13 @@
 # few seconds, saves a screenshot and ends it with Escape, so a headless machine still
 # shows the result.
 # The build folder is $KIVO_BUILD_DIR, or build/ in the checkout.
-# Usage: run-demo.sh [style_scratch|style_cartoon|style_tiles|crank] [screenshot.png]
+# Usage: run-demo.sh [style_scratch|style_cartoon|style_tiles|style_linkage|crank] [screenshot.png]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 program=${1:-style_scratch}
 case "$program" in
-style_scratch | style_cartoon | style_tiles | crank) ;;
-*) echo "unknown program '$program': style_scratch, style_cartoon, style_tiles or crank" >&2; exit 2 ;;
+style_scratch | style_cartoon | style_tiles | style_linkage | crank) ;;
+*) echo "unknown program '$program': style_scratch, style_cartoon, style_tiles, style_linkage or crank" >&2; exit 2 ;;
 esac
 shot=${2:-$PWD/$program.png}
 [[ "$shot" = /* ]] || shot=$PWD/$shot
