@@ -2,6 +2,7 @@
 
 #include "draw/Report.h"
 #include "linkage/LoopSolver.h"
+#include "linkage/SolveOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -159,9 +160,79 @@ int LinkageModel::slide(int j, int lineA, int lineB, DriverFunction place) {
     return static_cast<int>(driverList.size()) - 1;
 }
 
+namespace {
+// Adds to frameSolvers the systems that solve the loop `whole`: its blocks, each a system
+// of its own kept in blockSolvers, or the whole loop when it does not split.
+void splitIntoBlocks(const std::vector<int>& unknown,
+                     const std::vector<LoopSolver::Distance>& distances,
+                     const std::vector<LoopSolver::OnLine>& onLines, LoopSolver& whole,
+                     std::vector<std::unique_ptr<LoopSolver>>& blockSolvers,
+                     std::vector<LoopSolver*>& frameSolvers) {
+    auto position = [&](int joint) {
+        return static_cast<int>(std::find(unknown.begin(), unknown.end(), joint) - unknown.begin());
+    };
+    auto unknownsOf = [&](std::initializer_list<int> joints) {
+        std::vector<int> found;
+        for (int j : joints) {
+            const int at = position(j);
+            if (at < static_cast<int>(unknown.size()) &&
+                std::find(found.begin(), found.end(), at) == found.end())
+                found.push_back(at);
+        }
+        return found;
+    };
+    std::vector<std::vector<int>> jointsOfEquation;
+    for (const LoopSolver::Distance& d : distances)
+        jointsOfEquation.push_back(unknownsOf({d.a, d.b}));
+    for (const LoopSolver::OnLine& s : onLines)
+        jointsOfEquation.push_back(unknownsOf({s.joint, s.lineA, s.lineB}));
+    const std::vector<SolveBlock> blocks =
+        solveOrder(static_cast<int>(unknown.size()), jointsOfEquation);
+    if (blocks.size() <= 1) {
+        frameSolvers.push_back(&whole);
+        return;
+    }
+    const int distanceCount = static_cast<int>(distances.size());
+    for (const SolveBlock& block : blocks) {
+        std::vector<int> blockUnknown, constant;
+        for (int at : block.joints)
+            blockUnknown.push_back(unknown[at]);
+        auto note = [&](int j) {
+            if (std::find(blockUnknown.begin(), blockUnknown.end(), j) != blockUnknown.end())
+                return;
+            if (std::find(constant.begin(), constant.end(), j) == constant.end())
+                constant.push_back(j);
+        };
+        std::vector<LoopSolver::Distance> blockDistances;
+        std::vector<LoopSolver::OnLine> blockOnLines;
+        for (int e : block.equations) {
+            if (e < distanceCount) {
+                blockDistances.push_back(distances[e]);
+                note(distances[e].a), note(distances[e].b);
+            } else {
+                const LoopSolver::OnLine& s = onLines[e - distanceCount];
+                blockOnLines.push_back(s);
+                note(s.joint), note(s.lineA), note(s.lineB);
+            }
+        }
+        blockSolvers.push_back(
+            std::make_unique<LoopSolver>(blockUnknown, constant, blockDistances, blockOnLines));
+        frameSolvers.push_back(blockSolvers.back().get());
+    }
+}
+} // namespace
+
 void LinkageModel::build() {
     built = true;
     loopSolvers.clear();
+    blockSolvers.clear();
+    frameSolvers.clear();
+    struct Plan {
+        std::vector<int> unknown;
+        std::vector<LoopSolver::Distance> distances;
+        std::vector<LoopSolver::OnLine> onLines;
+    };
+    std::vector<Plan> plans;
     pose.resize(jointList.size());
     for (size_t j = 0; j < jointList.size(); ++j)
         pose[j] = jointList[j].given;
@@ -218,14 +289,21 @@ void LinkageModel::build() {
                 {s.joint, s.lineA, s.lineB, "slider of joint " + std::to_string(s.joint)});
         }
         loopSolvers.push_back(std::make_unique<LoopSolver>(unknown, constant, distances, onLines));
+        plans.push_back({unknown, distances, onLines});
     }
 
     // The first pose: the assembly nearest the given positions, with the drivers where the
     // given positions put them. Redundant constraints are named and left out one at a time.
     int freedoms = 0;
-    for (auto& loop : loopSolvers) {
+    for (size_t l = 0; l < loopSolvers.size(); ++l) {
+        LoopSolver* loop = loopSolvers[l].get();
         int result = loop->solve(pose, true);
         ++solveCount;
+        if (result == SLVS_RESULT_OKAY && loop->freedoms() == 0)
+            splitIntoBlocks(plans[l].unknown, plans[l].distances, plans[l].onLines, *loop,
+                            blockSolvers, frameSolvers);
+        else
+            frameSolvers.push_back(loop);
         for (int tries = 0;
              result == SLVS_RESULT_INCONSISTENT && !loop->faulty().empty() && tries < 8; ++tries) {
             const std::string culprit = loop->faulty().back();
@@ -266,9 +344,10 @@ void LinkageModel::placeDriven(const std::vector<double>& values) {
 }
 
 bool LinkageModel::solveAll() {
-    for (auto& loop : loopSolvers) {
+    // Blocks in solving order: each starts from the joints the blocks before it placed.
+    for (LoopSolver* system : frameSolvers) {
         ++solveCount;
-        if (loop->solve(pose) != SLVS_RESULT_OKAY) return false;
+        if (system->solve(pose) != SLVS_RESULT_OKAY) return false;
     }
     return true;
 }

@@ -100,6 +100,9 @@ class LinkageModel {
     bool holding() const { return holdingPose; }
     // Number of independent loops solved apart.
     int loops() const;
+    // Number of systems an update solves: the loops, each split where it can be into blocks
+    // solved one after another (see SolveOrder.h).
+    int systems() const { return static_cast<int>(frameSolvers.size()); }
     const std::string& name() const { return linkageName; }
     const std::vector<Joint>& joints() const { return jointList; }
     const std::vector<Bar>& bars() const { return barList; }
@@ -114,8 +117,10 @@ class LinkageModel {
     std::vector<Bar> barList;
     std::vector<Slider> sliderList;
     std::vector<Driver> driverList;
-    std::vector<Point2> pose; // the solved positions, one per joint
-    std::vector<std::unique_ptr<LoopSolver>> loopSolvers;
+    std::vector<Point2> pose;                              // the solved positions, one per joint
+    std::vector<std::unique_ptr<LoopSolver>> loopSolvers;  // one per independent loop
+    std::vector<std::unique_ptr<LoopSolver>> blockSolvers; // loops split in solving order
+    std::vector<LoopSolver*> frameSolvers;                 // what an update solves, in order
     bool built = false;
     bool holdingPose = false;
     bool quiet = false; // sweeps and velocity probes report nothing
@@ -127,6 +132,7 @@ class LinkageModel {
     bool validJoint(int j, const char* what);
     void build();
     void placeDriven(const std::vector<double>& values);
+
     bool solveAll();
     bool walkTo(const std::vector<double>& targets, bool allowReverse);
     std::string describe(const Driver& d, double value) const;

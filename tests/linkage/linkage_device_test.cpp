@@ -66,9 +66,9 @@ TEST(LinkageDevice, TraceIsABoundedRingDrawnAsALineStrip) {
     Linkage device(fourBarWithSlider());
     // Nothing asked: the after-ground pass draws nothing.
     device.update(0.1f);
-    EXPECT_EQ(countKind(captureFeedback([&] { device.drawPartsAfterGround(); }),
-                        FeedbackPrimitive::Line),
-              0u);
+    EXPECT_EQ(
+        countKind(captureFeedback([&] { device.drawPartsAfterGround(); }), FeedbackPrimitive::Line),
+        0u);
     JointTrace& trace = device.trace(2, 50);
     for (int frame = 0; frame < 400; ++frame) {
         device.update(frame / 60.0f);

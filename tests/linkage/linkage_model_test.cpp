@@ -221,6 +221,8 @@ TEST(LinkageModel, JansenLegFollowsItsConstruction) {
         EXPECT_LT(worst, 1e-7 * leg.h) << "speed " << speed;
     }
     EXPECT_EQ(model.loops(), 1);
+    // Solvable joint by joint: five blocks of one joint each, in order.
+    EXPECT_EQ(model.systems(), 5);
 }
 
 TEST(LinkageModel, RockerDrivenPastItsDeadPointHoldsAndSaysSoOnce) {
@@ -333,6 +335,7 @@ TEST(LinkageModel, TriadThatNoJointByJointConstructionSolves) {
                           gap(model.position(q), place(plate, q0)),
                           gap(model.position(s), place(plate, s0))});
     }
+    EXPECT_EQ(model.systems(), 1);   // the plate's three joints at once
     EXPECT_LT(worstResidual, 1e-12); // the test's own method converged
     EXPECT_LT(worst, 1e-7 * l1);
     EXPECT_FALSE(model.holding());
