@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     const double us =
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     std::printf("%d pairs  %d loops  %d systems  %.1f solves/frame  %.1f us/frame  speed %g\n",
-                pairs, model.loops(), model.systems(),
-                double(model.solves() - before) / frames, us / frames, speed);
+                pairs, model.loops(), model.systems(), double(model.solves() - before) / frames,
+                us / frames, speed);
     return model.holding() ? 1 : 0;
 }
