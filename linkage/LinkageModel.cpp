@@ -318,12 +318,24 @@ void LinkageModel::build() {
                           "' cannot be put together near the joints as given; they stay as given");
         freedoms += loop->freedoms();
     }
+    // A bar between two known joints, one of them driven, is one equation that no loop
+    // solves: two drivers that fight each other, unless it is a crank's own bar.
+    for (const Bar& b : barList) {
+        if (!isConstant(b.a) || !isConstant(b.b)) continue;
+        if (jointList[b.a].fixed && jointList[b.b].fixed) continue;
+        bool cranksOwn = false;
+        for (const Driver& d : driverList)
+            cranksOwn |= d.crank &&
+                         ((d.pivot == b.a && d.joint == b.b) || (d.pivot == b.b && d.joint == b.a));
+        if (!cranksOwn) --freedoms;
+    }
     const int driverCount = static_cast<int>(driverList.size());
     if (freedoms != 0)
         reportProblem("linkage '" + linkageName + "' has " +
                       std::to_string(freedoms + driverCount) + " degrees of freedom but " +
                       std::to_string(driverCount) + " driver" + (driverCount == 1 ? "" : "s") +
-                      ": its motion is not fully set");
+                      (freedoms > 0 ? ": its motion is not fully set"
+                                    : ": its drivers work against each other"));
 }
 
 void LinkageModel::placeDriven(const std::vector<double>& values) {

@@ -33,18 +33,13 @@ LoopSolver::LoopSolver(const std::vector<int>& unknownJoints,
         highest = std::max(highest, j);
     paramOf.assign(highest + 1, -1);
     std::vector<Slvs_hEntity> pointOf(highest + 1, 0);
-    // Points in 3D whose z is a constant 0, rather than points in the workplane: a distance
-    // between 2D points goes through the plane's orientation, and differentiating those
-    // larger expressions is most of what a solve costs. Only a slider's equation is taken
-    // in the plane (in 3D a point on a line is two equations, one of them void here).
     auto addPoint = [&](int joint, Slvs_hGroup group) {
         paramOf[joint] = static_cast<int>(params.size());
         const Slvs_hParam u = params.size() + 1;
         params.push_back(Slvs_MakeParam(u, group, 0));
         params.push_back(Slvs_MakeParam(u + 1, group, 0));
-        params.push_back(Slvs_MakeParam(u + 2, constants, 0));
         pointOf[joint] = entities.size() + 1;
-        entities.push_back(Slvs_MakePoint3d(pointOf[joint], group, u, u + 1, u + 2));
+        entities.push_back(Slvs_MakePoint2d(pointOf[joint], group, workplane, u, u + 1));
     };
     for (int j : constant)
         addPoint(j, constants);
@@ -53,7 +48,7 @@ LoopSolver::LoopSolver(const std::vector<int>& unknownJoints,
 
     for (const Distance& d : distances) {
         constraints.push_back(Slvs_MakeConstraint(constraints.size() + 1, unknowns,
-                                                  SLVS_C_PT_PT_DISTANCE, SLVS_FREE_IN_3D, d.length,
+                                                  SLVS_C_PT_PT_DISTANCE, workplane, d.length,
                                                   pointOf[d.a], pointOf[d.b], 0, 0));
         constraintNames.push_back(d.what);
     }

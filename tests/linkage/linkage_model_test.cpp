@@ -384,6 +384,18 @@ TEST(LinkageModel, SaysWhatItCannotBuild) {
              m.update(0);
          },
          "1 degrees of freedom but 0 drivers"},
+        {"driven twice",
+         [](LinkageModel& m) {
+             // The coupler of a four-bar between a crank and a driven rocker.
+             const int a = m.fixedJoint(0, 0), d = m.fixedJoint(4, 0), b = m.joint(1.5, 0);
+             const Point2 c = meet({1.5, 0}, 3, {4, 0}, 2.6, 1);
+             const int j = m.joint(c.x, c.y);
+             m.bar(b, j, 3);
+             m.crank(a, b, linear(0, 1));
+             m.crank(d, j, linear(60, 1));
+             m.update(0);
+         },
+         "1 degrees of freedom but 2 drivers"},
         {"duplicate bar",
          [](LinkageModel& m) {
              const int a = m.fixedJoint(0, 0), d = m.fixedJoint(4, 0), b = m.joint(1.5, 0);
