@@ -2,6 +2,7 @@
 
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
+#include "draw/Report.h"
 #include "linkage/PartPlacement.h"
 
 #include <algorithm>
@@ -143,8 +144,9 @@ void Linkage::place() {
         put(*tracks[s], poseAlongZ(a, b, z));
         put(*blocks[s], poseAlongZ(at, {at.x + b.x - a.x, at.y + b.y - a.y}, z));
     }
+    const int jointCount = static_cast<int>(linkage.joints().size());
     for (auto& trace : traces)
-        trace->add(scaled(trace->joint()));
+        if (trace->joint() >= 0 && trace->joint() < jointCount) trace->add(scaled(trace->joint()));
     for (const Attachment& a : attachments) {
         const LinkageModel::Bar& bar = bars[a.bar];
         put(*a.part,
@@ -154,6 +156,9 @@ void Linkage::place() {
 }
 
 JointTrace& Linkage::trace(int joint, int points) {
+    if (joint < 0 || joint >= static_cast<int>(linkage.joints().size()))
+        reportProblem("linkage '" + linkage.name() + "': no joint " + std::to_string(joint) +
+                      " to trace; the trace stays empty");
     // Just above the highest bar at that joint, so the curve shows beside its own bars.
     int top = 0;
     for (size_t b = 0; b < linkage.bars().size(); ++b)
@@ -162,12 +167,16 @@ JointTrace& Linkage::trace(int joint, int points) {
     traces.push_back(
         std::make_unique<JointTrace>(joint, points, layerHeight(top) + style.barThickness));
     adopt(1);
-    traces.back()->add(scaled(joint));
+    place();
     return *traces.back();
 }
 
 void Linkage::attach(Kivolet& part, int bar, const Pose& offset) {
-    if (bar < 0 || bar >= static_cast<int>(linkage.bars().size())) return;
+    if (bar < 0 || bar >= static_cast<int>(linkage.bars().size())) {
+        reportProblem("linkage '" + linkage.name() + "': no bar " + std::to_string(bar) +
+                      " to attach a part to; the part stays where it is");
+        return;
+    }
     if (part.owner) removeLast<Kivolet>(part.owner->parts, &part);
     removeLast<Kivolet>(freeParts, &part);
     part.owner = this;

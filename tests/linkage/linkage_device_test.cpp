@@ -101,6 +101,13 @@ TEST(LinkageDevice, AttachedPartRidesItsBar) {
     offset[12] = 1.5; // halfway along the 3 long coupler
     device.attach(flag, 0, offset);
     EXPECT_EQ(flag.owner, &device);
+    // A bar that does not exist: said once, and the part stays as it was.
+    Pillar stray(1, 0.2f, 0.1f, 0.3f);
+    testing::internal::CaptureStderr();
+    device.attach(stray, 99);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind("kivo: linkage 'test four-bar': no bar 99", 0), 0u) << said;
+    EXPECT_EQ(stray.owner, nullptr);
     for (float t : {0.3f, 1.1f, 2.9f}) {
         device.update(t);
         const Vec4 b = device.jointPoint(2), c = device.jointPoint(3);
