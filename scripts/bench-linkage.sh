@@ -36,7 +36,7 @@ total() { local t=0 n; for f in "$@"; do n=$(awk '/^totals:/ {print $2}' "$f"); 
         ./frame_bench walker "$frames" >/dev/null 2>&1
     all=$(total "$dir"/frame-*)
     solver=$(callgrind_annotate --inclusive=yes "$dir/frame-01" 2>/dev/null |
-        awk '/LinkageModel::update\(double\)/ { gsub(",", "", $1); print $1; exit }')
+        awk '/LinkageModel::update\(double\)/ && !done { gsub(",", "", $1); print $1; done = 1 }')
     echo "# walker frame (3 pairs, speed 1): instructions_per_frame solver_per_frame solver_share"
     awk -v a="$all" -v s="${solver:-0}" -v f="$frames" \
         'BEGIN { printf "%d %d %.4f\n", a / f, s / f, s / a }'
