@@ -390,7 +390,11 @@ bool LinkageModel::walkTo(const std::vector<double>& targets, bool allowReverse)
         } else {
             step = slideStepFraction * distance(pose[d.lineA], pose[d.lineB]);
         }
-        steps = std::max(steps, static_cast<int>(std::ceil(std::abs(delta[i]) / step - 1e-9)));
+        // Bounded before the cast: a far target (or a track that closed up) asks for more
+        // steps than a frame takes anyway.
+        const double wanted = std::ceil(std::abs(delta[i]) / step - 1e-9);
+        const double cap = 1e6;
+        steps = std::max(steps, static_cast<int>(wanted < cap ? wanted : cap));
     }
     if (steps == 0) return true;
     const int taken = std::min(steps, maxStepsPerFrame);
@@ -450,8 +454,18 @@ void LinkageModel::update(double t) {
     if (!built) build();
     if (solvedOnce && t == lastTime) return; // paused: the pose stands
     std::vector<double> targets;
-    for (const Driver& d : driverList)
-        targets.push_back(d.crank ? d.value(t) * pi / 180 : d.value(t));
+    for (const Driver& d : driverList) {
+        const double value = d.value(t);
+        if (!std::isfinite(value)) {
+            if (!holdingPose && !quiet)
+                reportProblem("linkage '" + linkageName + "': a driver gave " + number(value) +
+                              " for time " + number(t) + "; holding the last pose");
+            holdingPose = true;
+            lastTime = t;
+            return;
+        }
+        targets.push_back(d.crank ? value * pi / 180 : value);
+    }
     const bool reached = walkTo(targets, true);
     if (reached) holdingPose = false;
     lastTime = t;

@@ -396,6 +396,20 @@ TEST(LinkageModel, SaysWhatItCannotBuild) {
              m.update(0);
          },
          "1 degrees of freedom but 2 drivers"},
+        {"driver not finite",
+         [](LinkageModel& m) {
+             const int a = m.fixedJoint(0, 0), b = m.joint(1, 0);
+             m.crank(a, b, [](double t) { return t < 1 ? 10 * t : std::nan(""); });
+             m.update(0.5);
+             const Point2 held = m.position(b);
+             m.update(2);
+             m.update(3);
+             EXPECT_TRUE(m.holding());
+             EXPECT_EQ(gap(m.position(b), held), 0);
+             m.update(0.7);
+             EXPECT_FALSE(m.holding());
+         },
+         "a driver gave nan"},
         {"duplicate bar",
          [](LinkageModel& m) {
              const int a = m.fixedJoint(0, 0), d = m.fixedJoint(4, 0), b = m.joint(1.5, 0);
