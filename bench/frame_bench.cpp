@@ -15,6 +15,8 @@
 //                  start angles and 20 * max(1, sqrt N) away
 //   floor-N        the floor alone, seen by grid-N's camera (what grid-N costs without Pushers)
 //   reference-N    grid-N drawn by hand-written lists of strips and fans (bench/ReferenceScene)
+//   walker         style_linkage: the Jansen walker (3 pairs of legs) on the tiled mirror floor
+//   walker-P       the same with P pairs of legs on its crank
 //   startup        times process start to the first frame swapped, split by stage
 // CHOICES: "all" (the default), "none", or a comma-separated list of the recording choices to
 // keep on: strips, floor, blend, shared, baked, clip.
@@ -22,6 +24,7 @@
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
 #include "draw/ShapeRecorder.h"
+#include "linkage/JansenWalker.h"
 #include "mechanism/GearTrain.h"
 #include "mechanism/Pusher.h"
 #include "stage/Camera.h"
@@ -115,8 +118,11 @@ void placeOnGrid(int count) {
     }
 }
 
+std::unique_ptr<JansenWalker> walker;
+
 void updatePushers(int frame) {
     const float t = static_cast<float>(frame) / 60.0f;
+    if (walker) walker->update(t);
     for (std::size_t i = 0; i < pushers.size(); ++i)
         pushers[i]->update(t + 0.37f * static_cast<float>(i));
     if (gearTrain) gearTrain->update(t);
@@ -215,8 +221,12 @@ int main(int argc, char** argv) {
     const int referenceOf = numberAfter(scene, "reference-");
     const bool line = scene == "floor-line" || scene == "cartoon";
     const bool gears = scene == "gears";
-    setupStage("bench", !line, true, scene == "floor-tiles" || gears ? 2 : 1,
-               line || gears ? 5 : 3);
+    const int walkerPairs = scene == "walker" ? 3 : numberAfter(scene, "walker-");
+    if (walkerPairs > 0) // style_linkage's stage
+        setupStage("bench", true, true, 2, 5);
+    else
+        setupStage("bench", !line, true, scene == "floor-tiles" || gears ? 2 : 1,
+                   line || gears ? 5 : 3);
     if (!stageWindow) return 1;
 
     int count = -1;
@@ -225,6 +235,7 @@ int main(int argc, char** argv) {
     if (scene == "cartoon" || scene == "scratch") count = 1;
     if (gears) count = 0;
     if (grid > 0) count = grid;
+    if (walkerPairs > 0) walker = std::make_unique<JansenWalker>(walkerPairs), count = 0;
     if (referenceOf > 0) count = referenceOf, reference = true;
     const int cameraOf = floorOf > 0 ? floorOf : count;
     if (floorOf > 0) count = 0;

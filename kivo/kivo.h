@@ -1,7 +1,7 @@
 #pragma once
 
-// The whole public interface of kivo in one include: parts and devices (mechanism/), the
-// drawing toolkit (draw/) and the stage with its camera, keys, pictures and command line
+// The whole public interface of kivo in one include: parts and devices (mechanism/), planar
+// linkages (linkage/), the drawing toolkit (draw/) and the stage with its camera, keys, pictures and command line
 // (stage/). Each header can still be included by itself, as <kivo/stage/Stage.h> from the
 // installed package or "stage/Stage.h" inside this tree.
 
@@ -27,6 +27,11 @@
 #include "mechanism/Rail.h"
 #include "mechanism/Tube.h"
 
+#include "linkage/JansenWalker.h"
+#include "linkage/Linkage.h"
+#include "linkage/LinkageModel.h"
+#include "linkage/PartPlacement.h"
+
 #include "stage/AnimationClock.h"
 #include "stage/Camera.h"
 #include "stage/Capture.h"
@@ -34,5 +39,6 @@
 #include "stage/Controls.h"
 #include "stage/Framing.h"
 #include "stage/Ground.h"
+#include "stage/Overlay.h"
 #include "stage/Stage.h"
 #include "stage/Textures.h"

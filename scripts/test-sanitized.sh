@@ -9,6 +9,10 @@ build="$root/build-sanitize"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_SANITIZE=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# SolveSpace's solver library allocates through its own mimalloc, which warns on standard
+# error under AddressSanitizer (its aligned mappings are refused and it falls back); the
+# programs' tests expect a normal run to print nothing.
+export MIMALLOC_SHOW_ERRORS=0
 export LSAN_OPTIONS=suppressions=$root/tests/fuzz/lsan.supp:print_suppressions=0
 cd "$build"
 run() { xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j"$(nproc)" "$@"; }

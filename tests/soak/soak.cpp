@@ -1,8 +1,10 @@
 // Runs the textured Pusher's frame loop for many frames (100 000 by default) in a small
 // window, reading resident memory every tenth of the run, and fails if it still grows
 // after the first tenth (the warm-up) by more than the allowance (1024 kB by default).
-// Usage: kivo_soak [FRAMES [ALLOWED_KB]] The window is small so the run measures the
-// library's frame loop rather than pixel filling.
+// Usage: kivo_soak [FRAMES [ALLOWED_KB [walker]]] The window is small so the run measures
+// the library's frame loop rather than pixel filling. With "walker" the Jansen walker walks
+// beside the Pusher: its solver, its parts and its feet's traces (bounded rings) run too.
+#include "linkage/JansenWalker.h"
 #include "mechanism/Pusher.h"
 #include "stage/Camera.h"
 #include "stage/Stage.h"
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 
 using namespace kivo;
@@ -40,6 +43,8 @@ int main(int argc, char** argv) {
     windowHeight = 120;
     setupStage("Soak [ESC to exit]", true, true, 1, 3);
     Pusher pusher(10, 1);
+    std::unique_ptr<JansenWalker> walker;
+    if (argc > 3 && std::string(argv[3]) == "walker") walker = std::make_unique<JansenWalker>();
     long warm = 0, last = 0;
     for (int frame = 1; frame <= frames; ++frame) {
         if (!frameStep()) {
@@ -47,6 +52,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         pusher.update(static_cast<float>(elapsedSeconds));
+        if (walker) walker->update(static_cast<float>(elapsedSeconds));
         azimuthVelocity = 0.01f; // keep the camera moving, as a dragging user would
         if (frame % step == 0) {
             last = residentKilobytes();

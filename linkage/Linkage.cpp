@@ -1,0 +1,188 @@
+#include "linkage/Linkage.h"
+
+#include "draw/DrawState.h"
+#include "draw/Gl.h"
+#include "draw/Report.h"
+#include "linkage/PartPlacement.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace kivo {
+
+namespace {
+// Enough poses over one sweep of the drivers to see every crossing of bars a few units
+// long turning by a few degrees a sample.
+constexpr int layeringSamples = 120;
+
+float distanceOf(Point2 a, Point2 b) {
+    return static_cast<float>(std::hypot(b.x - a.x, b.y - a.y));
+}
+} // namespace
+
+JointTrace::JointTrace(int joint, int capacity, double z)
+    : tracedJoint(joint), ring(std::max(capacity, 2)), height(z) {}
+
+void JointTrace::add(Point2 p) {
+    if (count > 0) {
+        const Point2 last = point(count - 1);
+        if (last.x == p.x && last.y == p.y) return;
+    }
+    ring[next] = p;
+    next = (next + 1) % static_cast<int>(ring.size());
+    count = std::min(count + 1, static_cast<int>(ring.size()));
+}
+
+Point2 JointTrace::point(int i) const {
+    const int n = static_cast<int>(ring.size());
+    return ring[(next - count + i + n) % n];
+}
+
+void JointTrace::drawAfterGround() {
+    if (!visible || count < 2) return;
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glLineWidth(2);
+    glColor3f(0.85f, 0.15f, 0.1f);
+    glBegin(GL_LINE_STRIP);
+    for (int i = 0; i < count; ++i) {
+        const Point2 p = point(i);
+        glVertex3d(p.x, p.y, height);
+    }
+    glEnd();
+    glPopAttrib();
+}
+
+Linkage::Linkage(LinkageModel model, LinkageLook look) : linkage(std::move(model)), style(look) {
+    // Solve the first pose, then see where the bars go over a sweep of the drivers, so
+    // that crossing pieces get layers of their own.
+    linkage.update(0);
+    const std::vector<LinkagePiece> pieces = linkagePieces(linkage, pieceOfBar, pieceOfSlider);
+    layerOfPiece = assignLayers(pieces, linkage.sweep(layeringSamples));
+
+    const float hubDiameter = style.barWidth * 1.5f;
+    const float hubHeight = style.barThickness * 1.5f;
+    for (const LinkageModel::Bar& bar : linkage.bars())
+        beams.push_back(std::make_unique<Beam>(static_cast<float>(bar.length * style.scale),
+                                               style.barWidth, style.barThickness, hubDiameter,
+                                               hubHeight, 0.0f));
+    // A pin through every joint where pieces of different layers meet, from the lowest of
+    // their layers to the highest.
+    const int jointCount = static_cast<int>(linkage.joints().size());
+    std::vector<int> low(jointCount, INT_MAX), high(jointCount, INT_MIN);
+    auto note = [&](int joint, int layer) {
+        low[joint] = std::min(low[joint], layer);
+        high[joint] = std::max(high[joint], layer);
+    };
+    for (size_t b = 0; b < linkage.bars().size(); ++b) {
+        note(linkage.bars()[b].a, layerOfBar(static_cast<int>(b)));
+        note(linkage.bars()[b].b, layerOfBar(static_cast<int>(b)));
+    }
+    for (size_t s = 0; s < linkage.sliders().size(); ++s)
+        note(linkage.sliders()[s].joint, layerOfPiece[pieceOfSlider[s]]);
+    for (int j = 0; j < jointCount; ++j) {
+        if (low[j] >= high[j]) continue;
+        const float length =
+            static_cast<float>(layerHeight(high[j]) - layerHeight(low[j])) + hubHeight * 1.4f;
+        pins.push_back(std::make_unique<Rail>(length, style.pinDiameter, 0, 0));
+        pinJoint.push_back(j);
+        pinLowLayer.push_back(low[j]);
+    }
+    for (const LinkageModel::Slider& s : linkage.sliders()) {
+        const float length = distanceOf(linkage.position(s.lineA), linkage.position(s.lineB)) *
+                             static_cast<float>(style.scale);
+        const float d = style.barWidth * 0.6f;
+        tracks.push_back(std::make_unique<Rail>(length, d, d * 1.4f, d * 1.4f));
+        blocks.push_back(std::make_unique<Tube>(style.barWidth * 2, d * 1.8f, style.barWidth * 0.3f,
+                                                d * 1.2f, style.barWidth * 0.3f));
+    }
+    adopt(static_cast<int>(beams.size() + pins.size() + tracks.size() + blocks.size()));
+    place();
+}
+
+double Linkage::layerHeight(int layer) const {
+    return layer * (style.barThickness * 1.5 + style.layerGap);
+}
+
+Point2 Linkage::scaled(int joint) const {
+    const Point2 p = linkage.position(joint);
+    return {p.x * style.scale, p.y * style.scale};
+}
+
+Vec4 Linkage::jointPoint(int joint) const {
+    const Point2 p = scaled(joint);
+    return {p.x, p.y, 0, 1};
+}
+
+void Linkage::update(float t) {
+    linkage.update(static_cast<double>(speed()) * t);
+    place();
+}
+
+void Linkage::place() {
+    auto put = [](Kivolet& part, const Pose& pose) {
+        part.pose = pose;
+        part.dirty = false; // the pose is set whole, not from angles
+    };
+    const std::vector<LinkageModel::Bar>& bars = linkage.bars();
+    for (size_t b = 0; b < bars.size(); ++b)
+        put(*beams[b], poseAlongX(scaled(bars[b].a), scaled(bars[b].b),
+                                  layerHeight(layerOfBar(static_cast<int>(b)))));
+    const float hubHeight = style.barThickness * 1.5f;
+    for (size_t p = 0; p < pins.size(); ++p) {
+        const Point2 at = scaled(pinJoint[p]);
+        put(*pins[p],
+            poseAlongX(at, {at.x + 1, at.y}, layerHeight(pinLowLayer[p]) - hubHeight * 0.7));
+    }
+    const std::vector<LinkageModel::Slider>& sliders = linkage.sliders();
+    for (size_t s = 0; s < sliders.size(); ++s) {
+        const double z = layerHeight(layerOfPiece[pieceOfSlider[s]]);
+        const Point2 a = scaled(sliders[s].lineA), b = scaled(sliders[s].lineB);
+        const Point2 at = scaled(sliders[s].joint);
+        put(*tracks[s], poseAlongZ(a, b, z));
+        put(*blocks[s], poseAlongZ(at, {at.x + b.x - a.x, at.y + b.y - a.y}, z));
+    }
+    const int jointCount = static_cast<int>(linkage.joints().size());
+    for (auto& trace : traces)
+        if (trace->joint() >= 0 && trace->joint() < jointCount) trace->add(scaled(trace->joint()));
+    for (const Attachment& a : attachments) {
+        const LinkageModel::Bar& bar = bars[a.bar];
+        put(*a.part,
+            compose(poseAlongX(scaled(bar.a), scaled(bar.b), layerHeight(layerOfBar(a.bar))),
+                    a.offset));
+    }
+}
+
+JointTrace& Linkage::trace(int joint, int points) {
+    if (joint < 0 || joint >= static_cast<int>(linkage.joints().size()))
+        reportProblem("linkage '" + linkage.name() + "': no joint " + std::to_string(joint) +
+                      " to trace; the trace stays empty");
+    // Just above the highest bar at that joint, so the curve shows beside its own bars.
+    int top = 0;
+    for (size_t b = 0; b < linkage.bars().size(); ++b)
+        if (linkage.bars()[b].a == joint || linkage.bars()[b].b == joint)
+            top = std::max(top, layerOfBar(static_cast<int>(b)));
+    traces.push_back(
+        std::make_unique<JointTrace>(joint, points, layerHeight(top) + style.barThickness));
+    adopt(1);
+    place();
+    return *traces.back();
+}
+
+void Linkage::attach(Kivolet& part, int bar, const Pose& offset) {
+    if (bar < 0 || bar >= static_cast<int>(linkage.bars().size())) {
+        reportProblem("linkage '" + linkage.name() + "': no bar " + std::to_string(bar) +
+                      " to attach a part to; the part stays where it is");
+        return;
+    }
+    if (part.owner) removeLast<Kivolet>(part.owner->parts, &part);
+    removeLast<Kivolet>(freeParts, &part);
+    part.owner = this;
+    parts.push_back(&part);
+    attachments.push_back({&part, bar, offset});
+    place();
+}
+
+} // namespace kivo

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "linkage/LinkageModel.h"
+#include "mechanism/Beam.h"
+#include "mechanism/KivoDev.h"
+#include "mechanism/Rail.h"
+#include "mechanism/Tube.h"
+
+#include <memory>
+#include <vector>
+
+namespace kivo {
+
+// How a Linkage looks, in device units.
+struct LinkageLook {
+    double scale = 1;          // device units per unit of the linkage's description
+    float barWidth = 0.3f;     // flat stock
+    float barThickness = 0.1f; // along the device's z
+    float pinDiameter = 0.16f;
+    float layerGap = 0.04f; // between stacked hubs
+};
+
+// The last positions of one joint, kept in a bounded ring and drawn as a thin line strip in
+// the after-ground pass (no texture), so coupler curves show. A part of its Linkage.
+class JointTrace : public Kivolet {
+  public:
+    JointTrace(int joint, int capacity, double z);
+    void add(Point2 p); // skips a point equal to the last one (a paused animation)
+    int size() const { return count; }
+    Point2 point(int i) const; // 0 is the oldest kept
+    int joint() const { return tracedJoint; }
+    void drawAfterGround() override;
+
+  private:
+    int tracedJoint;
+    std::vector<Point2> ring;
+    int next = 0, count = 0;
+    double height;
+};
+
+// A device that draws and moves a planar linkage. The linkage's plane is the device's xy
+// plane (x, y times look.scale), and its bars stack in layers along the device's +z, so a
+// linkage stands up, lies down, rides or nests as any device does. Each bar is a Beam
+// between its joints, a pin (a Rail) joins the layers at a joint, a slider is a Tube on a
+// Rail along its track; a plate is its bars in one layer.
+class Linkage : public KivoDev {
+  public:
+    explicit Linkage(LinkageModel model, LinkageLook look = {});
+
+    // Solves the pose for speed() * t seconds and places every part.
+    void update(float t) override;
+    // Keeps the last `points` positions of `joint` and draws them; returns the trace.
+    JointTrace& trace(int joint, int points = 720);
+    // Makes `part` ride on bar `bar`: `offset` is its pose in the bar's frame (origin at
+    // the bar's first joint, x along the bar, z along the device's z). The part joins this
+    // device's parts.
+    void attach(Kivolet& part, int bar, const Pose& offset = {});
+
+    LinkageModel& model() { return linkage; }
+    const LinkageLook& look() const { return style; }
+    int layerOfBar(int bar) const { return layerOfPiece[pieceOfBar[bar]]; }
+    double layerHeight(int layer) const;
+    Beam& beamOfBar(int bar) { return *beams[bar]; }
+    // The device-frame point of a joint, on the linkage's plane (z = 0).
+    Vec4 jointPoint(int joint) const;
+
+  private:
+    struct Attachment {
+        Kivolet* part;
+        int bar;
+        Pose offset;
+    };
+    LinkageModel linkage;
+    LinkageLook style;
+    std::vector<int> pieceOfBar, pieceOfSlider, layerOfPiece;
+    std::vector<std::unique_ptr<Beam>> beams;
+    std::vector<std::unique_ptr<Rail>> pins;
+    std::vector<int> pinJoint, pinLowLayer;
+    std::vector<std::unique_ptr<Rail>> tracks;
+    std::vector<std::unique_ptr<Tube>> blocks;
+    std::vector<std::unique_ptr<JointTrace>> traces;
+    std::vector<Attachment> attachments;
+
+    Point2 scaled(int joint) const;
+    void place();
+};
+
+} // namespace kivo

@@ -1,0 +1,540 @@
+#include "linkage/LinkageModel.h"
+
+#include "draw/Report.h"
+#include "linkage/LoopSolver.h"
+#include "linkage/SolveOrder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+
+namespace kivo {
+
+namespace {
+constexpr double pi = 3.14159265358979323846;
+constexpr double turn = 2 * pi;
+
+std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", v);
+    return text;
+}
+
+double distance(Point2 a, Point2 b) { return std::hypot(b.x - a.x, b.y - a.y); }
+
+// Union-find over joint numbers, for splitting the linkage into independent loops.
+int rootOf(std::vector<int>& parent, int j) {
+    while (parent[j] != j)
+        j = parent[j] = parent[parent[j]];
+    return j;
+}
+} // namespace
+
+DriverFunction linear(double start, double rate) {
+    return [start, rate](double t) { return start + rate * t; };
+}
+
+LinkageModel::LinkageModel(std::string name) : linkageName(std::move(name)) {}
+LinkageModel::~LinkageModel() = default;
+LinkageModel::LinkageModel(LinkageModel&&) noexcept = default;
+LinkageModel& LinkageModel::operator=(LinkageModel&&) noexcept = default;
+
+int LinkageModel::loops() const { return static_cast<int>(loopSolvers.size()); }
+
+bool LinkageModel::validJoint(int j, const char* what) {
+    if (j >= 0 && j < static_cast<int>(jointList.size())) return true;
+    reportProblem("linkage '" + linkageName + "': " + what + " names joint " + std::to_string(j) +
+                  ", which does not exist; refused");
+    return false;
+}
+
+int LinkageModel::joint(double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        reportProblem("linkage '" + linkageName + "': a joint at (" + number(x) + ", " + number(y) +
+                      ") is not a finite point; refused");
+        return -1;
+    }
+    built = false;
+    jointList.push_back({{x, y}, false, false});
+    pose.push_back({x, y});
+    return static_cast<int>(jointList.size()) - 1;
+}
+
+int LinkageModel::fixedJoint(double x, double y) {
+    const int j = joint(x, y);
+    if (j >= 0) jointList[j].fixed = true;
+    return j;
+}
+
+int LinkageModel::bar(int a, int b) {
+    if (!validJoint(a, "a bar") || !validJoint(b, "a bar")) return -1;
+    return bar(a, b, distance(jointList[a].given, jointList[b].given));
+}
+
+int LinkageModel::bar(int a, int b, double length) {
+    if (!validJoint(a, "a bar") || !validJoint(b, "a bar")) return -1;
+    if (!std::isfinite(length) || length <= 0 || a == b) {
+        reportProblem("linkage '" + linkageName + "': bar " + std::to_string(a) + "-" +
+                      std::to_string(b) + " of length " + number(length) +
+                      " refused: a bar needs two joints and a finite length above 0");
+        return -1;
+    }
+    built = false;
+    barList.push_back({a, b, length, -1});
+    return static_cast<int>(barList.size()) - 1;
+}
+
+int LinkageModel::plate(const std::vector<int>& joints) {
+    if (joints.size() < 3) {
+        reportProblem("linkage '" + linkageName + "': a plate needs three joints or more; refused");
+        return -1;
+    }
+    for (int j : joints)
+        if (!validJoint(j, "a plate")) return -1;
+    const size_t first = barList.size();
+    // Each joint tied to the two before it: 1 + 2(n - 2) = 2n - 3 distances, the fewest that
+    // hold n points rigid in the plane; one more would be redundant.
+    const int id = plateCount;
+    for (size_t k = 1; k < joints.size(); ++k) {
+        for (size_t back = 1; back <= std::min<size_t>(2, k); ++back) {
+            if (bar(joints[k], joints[k - back]) < 0) {
+                barList.resize(first);
+                return -1;
+            }
+            barList.back().plate = id;
+        }
+    }
+    return plateCount++;
+}
+
+int LinkageModel::slider(int j, int lineA, int lineB) {
+    if (!validJoint(j, "a slider") || !validJoint(lineA, "a slider") ||
+        !validJoint(lineB, "a slider"))
+        return -1;
+    if (lineA == lineB || distance(jointList[lineA].given, jointList[lineB].given) <= 0) {
+        reportProblem("linkage '" + linkageName +
+                      "': a slider's line needs two joints apart; refused");
+        return -1;
+    }
+    built = false;
+    sliderList.push_back({j, lineA, lineB});
+    return static_cast<int>(sliderList.size()) - 1;
+}
+
+int LinkageModel::crank(int pivot, int tip, DriverFunction angle) {
+    if (!validJoint(pivot, "a crank") || !validJoint(tip, "a crank")) return -1;
+    if (!jointList[pivot].fixed || jointList[tip].fixed || jointList[tip].driven || !angle) {
+        reportProblem("linkage '" + linkageName + "': a crank turns a free joint about a fixed " +
+                      "pivot, with an angle function; crank " + std::to_string(pivot) + "-" +
+                      std::to_string(tip) + " refused");
+        return -1;
+    }
+    const Point2 p = jointList[pivot].given, q = jointList[tip].given;
+    const int barNumber = bar(pivot, tip);
+    if (barNumber < 0) return -1;
+    jointList[tip].driven = true;
+    Driver d{true, pivot, tip, -1, -1, distance(p, q), std::move(angle)};
+    d.current = std::atan2(q.y - p.y, q.x - p.x); // the given pose's own angle
+    driverList.push_back(std::move(d));
+    return static_cast<int>(driverList.size()) - 1;
+}
+
+int LinkageModel::slide(int j, int lineA, int lineB, DriverFunction place) {
+    if (!validJoint(j, "a slide") || !validJoint(lineA, "a slide") || !validJoint(lineB, "a slide"))
+        return -1;
+    if (!jointList[lineA].fixed || !jointList[lineB].fixed || jointList[j].fixed ||
+        jointList[j].driven || !place) {
+        reportProblem("linkage '" + linkageName + "': a driven slider moves a free joint " +
+                      "along a line through two fixed joints, with a place function; joint " +
+                      std::to_string(j) + " refused");
+        return -1;
+    }
+    if (slider(j, lineA, lineB) < 0) return -1;
+    const Point2 a = jointList[lineA].given, b = jointList[lineB].given, p = jointList[j].given;
+    const double track = distance(a, b);
+    jointList[j].driven = true;
+    Driver d{false, -1, j, lineA, lineB, 0, std::move(place)};
+    d.current = ((p.x - a.x) * (b.x - a.x) + (p.y - a.y) * (b.y - a.y)) / track;
+    driverList.push_back(std::move(d));
+    return static_cast<int>(driverList.size()) - 1;
+}
+
+namespace {
+// Adds to frameSolvers the systems that solve the loop `whole`: its blocks, each a system
+// of its own kept in blockSolvers, or the whole loop when it does not split.
+void splitIntoBlocks(const std::vector<int>& unknown,
+                     const std::vector<LoopSolver::Distance>& distances,
+                     const std::vector<LoopSolver::OnLine>& onLines, LoopSolver& whole,
+                     std::vector<std::unique_ptr<LoopSolver>>& blockSolvers,
+                     std::vector<LoopSolver*>& frameSolvers) {
+    auto position = [&](int joint) {
+        return static_cast<int>(std::find(unknown.begin(), unknown.end(), joint) - unknown.begin());
+    };
+    auto unknownsOf = [&](std::initializer_list<int> joints) {
+        std::vector<int> found;
+        for (int j : joints) {
+            const int at = position(j);
+            if (at < static_cast<int>(unknown.size()) &&
+                std::find(found.begin(), found.end(), at) == found.end())
+                found.push_back(at);
+        }
+        return found;
+    };
+    std::vector<std::vector<int>> jointsOfEquation;
+    for (const LoopSolver::Distance& d : distances)
+        jointsOfEquation.push_back(unknownsOf({d.a, d.b}));
+    for (const LoopSolver::OnLine& s : onLines)
+        jointsOfEquation.push_back(unknownsOf({s.joint, s.lineA, s.lineB}));
+    const std::vector<SolveBlock> blocks =
+        solveOrder(static_cast<int>(unknown.size()), jointsOfEquation);
+    if (blocks.size() <= 1) {
+        frameSolvers.push_back(&whole);
+        return;
+    }
+    const int distanceCount = static_cast<int>(distances.size());
+    for (const SolveBlock& block : blocks) {
+        std::vector<int> blockUnknown, constant;
+        for (int at : block.joints)
+            blockUnknown.push_back(unknown[at]);
+        auto note = [&](int j) {
+            if (std::find(blockUnknown.begin(), blockUnknown.end(), j) != blockUnknown.end())
+                return;
+            if (std::find(constant.begin(), constant.end(), j) == constant.end())
+                constant.push_back(j);
+        };
+        std::vector<LoopSolver::Distance> blockDistances;
+        std::vector<LoopSolver::OnLine> blockOnLines;
+        for (int e : block.equations) {
+            if (e < distanceCount) {
+                blockDistances.push_back(distances[e]);
+                note(distances[e].a), note(distances[e].b);
+            } else {
+                const LoopSolver::OnLine& s = onLines[e - distanceCount];
+                blockOnLines.push_back(s);
+                note(s.joint), note(s.lineA), note(s.lineB);
+            }
+        }
+        blockSolvers.push_back(
+            std::make_unique<LoopSolver>(blockUnknown, constant, blockDistances, blockOnLines));
+        frameSolvers.push_back(blockSolvers.back().get());
+    }
+}
+} // namespace
+
+void LinkageModel::build() {
+    built = true;
+    loopSolvers.clear();
+    blockSolvers.clear();
+    frameSolvers.clear();
+    struct Plan {
+        std::vector<int> unknown;
+        std::vector<LoopSolver::Distance> distances;
+        std::vector<LoopSolver::OnLine> onLines;
+    };
+    std::vector<Plan> plans;
+    pose.resize(jointList.size());
+    for (size_t j = 0; j < jointList.size(); ++j)
+        pose[j] = jointList[j].given;
+    std::vector<double> values;
+    for (const Driver& d : driverList)
+        values.push_back(d.current);
+    placeDriven(values);
+
+    auto isConstant = [&](int j) { return jointList[j].fixed || jointList[j].driven; };
+    // Joints tied by a constraint that has an unknown among them share a loop; fixed and
+    // driven joints are known, so they join nothing.
+    std::vector<int> parent(jointList.size());
+    std::iota(parent.begin(), parent.end(), 0);
+    auto tie = [&](std::initializer_list<int> js) {
+        int first = -1;
+        for (int j : js) {
+            if (isConstant(j)) continue;
+            if (first < 0)
+                first = j;
+            else
+                parent[rootOf(parent, j)] = rootOf(parent, first);
+        }
+    };
+    for (const Bar& b : barList)
+        tie({b.a, b.b});
+    for (const Slider& s : sliderList)
+        tie({s.joint, s.lineA, s.lineB});
+
+    std::vector<int> roots;
+    for (size_t j = 0; j < jointList.size(); ++j)
+        if (!isConstant(static_cast<int>(j)) && rootOf(parent, j) == static_cast<int>(j))
+            roots.push_back(static_cast<int>(j));
+    for (int root : roots) {
+        std::vector<int> unknown, constant;
+        std::vector<LoopSolver::Distance> distances;
+        std::vector<LoopSolver::OnLine> onLines;
+        auto inLoop = [&](int j) { return !isConstant(j) && rootOf(parent, j) == root; };
+        auto note = [&](int j) {
+            std::vector<int>& list = isConstant(j) ? constant : unknown;
+            if (std::find(list.begin(), list.end(), j) == list.end()) list.push_back(j);
+        };
+        for (size_t j = 0; j < jointList.size(); ++j)
+            if (inLoop(static_cast<int>(j))) note(static_cast<int>(j));
+        for (const Bar& b : barList) {
+            if (!inLoop(b.a) && !inLoop(b.b)) continue;
+            note(b.a), note(b.b);
+            distances.push_back(
+                {b.a, b.b, b.length, "bar " + std::to_string(b.a) + "-" + std::to_string(b.b)});
+        }
+        for (const Slider& s : sliderList) {
+            if (!inLoop(s.joint) && !inLoop(s.lineA) && !inLoop(s.lineB)) continue;
+            note(s.joint), note(s.lineA), note(s.lineB);
+            onLines.push_back(
+                {s.joint, s.lineA, s.lineB, "slider of joint " + std::to_string(s.joint)});
+        }
+        loopSolvers.push_back(std::make_unique<LoopSolver>(unknown, constant, distances, onLines));
+        plans.push_back({unknown, distances, onLines});
+    }
+
+    // The first pose: the assembly nearest the given positions, with the drivers where the
+    // given positions put them. Redundant constraints are named and left out one at a time.
+    int freedoms = 0;
+    for (size_t l = 0; l < loopSolvers.size(); ++l) {
+        LoopSolver* loop = loopSolvers[l].get();
+        int result = loop->solve(pose, true);
+        ++solveCount;
+        if (result == SLVS_RESULT_OKAY && loop->freedoms() == 0)
+            splitIntoBlocks(plans[l].unknown, plans[l].distances, plans[l].onLines, *loop,
+                            blockSolvers, frameSolvers);
+        else
+            frameSolvers.push_back(loop);
+        for (int tries = 0;
+             result == SLVS_RESULT_INCONSISTENT && !loop->faulty().empty() && tries < 8; ++tries) {
+            const std::string culprit = loop->faulty().back();
+            reportProblem("linkage '" + linkageName + "': " + culprit +
+                          " is redundant or contradicts the others; left out");
+            loop->drop(culprit);
+            result = loop->solve(pose, true);
+            ++solveCount;
+        }
+        if (result != SLVS_RESULT_OKAY)
+            reportProblem("linkage '" + linkageName +
+                          "' cannot be put together near the joints as given; they stay as given");
+        freedoms += loop->freedoms();
+    }
+    // A bar between two known joints, one of them driven, is one equation that no loop
+    // solves: two drivers that fight each other, unless it is a crank's own bar.
+    for (const Bar& b : barList) {
+        if (!isConstant(b.a) || !isConstant(b.b)) continue;
+        if (jointList[b.a].fixed && jointList[b.b].fixed) continue;
+        bool cranksOwn = false;
+        for (const Driver& d : driverList)
+            cranksOwn |= d.crank &&
+                         ((d.pivot == b.a && d.joint == b.b) || (d.pivot == b.b && d.joint == b.a));
+        if (!cranksOwn) --freedoms;
+    }
+    const int driverCount = static_cast<int>(driverList.size());
+    if (freedoms != 0)
+        reportProblem("linkage '" + linkageName + "' has " +
+                      std::to_string(freedoms + driverCount) + " degrees of freedom but " +
+                      std::to_string(driverCount) + " driver" + (driverCount == 1 ? "" : "s") +
+                      (freedoms > 0 ? ": its motion is not fully set"
+                                    : ": its drivers work against each other"));
+}
+
+void LinkageModel::placeDriven(const std::vector<double>& values) {
+    for (size_t i = 0; i < driverList.size(); ++i) {
+        Driver& d = driverList[i];
+        d.current = values[i];
+        if (d.crank) {
+            const Point2 p = pose[d.pivot];
+            pose[d.joint] = {p.x + d.radius * std::cos(d.current),
+                             p.y + d.radius * std::sin(d.current)};
+        } else {
+            const Point2 a = pose[d.lineA], b = pose[d.lineB];
+            const double track = distance(a, b);
+            pose[d.joint] = {a.x + (b.x - a.x) * d.current / track,
+                             a.y + (b.y - a.y) * d.current / track};
+        }
+    }
+}
+
+bool LinkageModel::solveAll() {
+    // Blocks in solving order: each starts from the joints the blocks before it placed.
+    for (LoopSolver* system : frameSolvers) {
+        ++solveCount;
+        if (system->solve(pose) != SLVS_RESULT_OKAY) return false;
+    }
+    return true;
+}
+
+std::string LinkageModel::describe(const Driver& d, double value) const {
+    if (d.crank) {
+        double degrees = std::fmod(value * 180 / pi, 360.0);
+        if (degrees < 0) degrees += 360;
+        return "the crank about joint " + std::to_string(d.pivot) + " cannot reach " +
+               number(degrees) + " degrees";
+    }
+    return "the slider at joint " + std::to_string(d.joint) + " cannot reach " + number(value) +
+           " along its track";
+}
+
+bool LinkageModel::walkTo(const std::vector<double>& targets, bool allowReverse) {
+    const size_t n = driverList.size();
+    std::vector<double> start(n), delta(n);
+    int steps = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const Driver& d = driverList[i];
+        start[i] = d.current;
+        delta[i] = targets[i] - d.current;
+        double step;
+        if (d.crank) {
+            delta[i] = std::fmod(delta[i], turn); // at most one turn, the way it moved
+            step = crankStepDegrees * pi / 180;
+        } else {
+            step = slideStepFraction * distance(pose[d.lineA], pose[d.lineB]);
+        }
+        // Bounded before the cast: a far target (or a track that closed up) asks for more
+        // steps than a frame takes anyway.
+        const double wanted = std::ceil(std::abs(delta[i]) / step - 1e-9);
+        const double cap = 1e6;
+        steps = std::max(steps, static_cast<int>(wanted < cap ? wanted : cap));
+    }
+    if (steps == 0) return true;
+    const int taken = std::min(steps, maxStepsPerFrame);
+    std::vector<double> values(n);
+    for (int k = 1; k <= taken; ++k) {
+        for (size_t i = 0; i < n; ++i)
+            values[i] = start[i] + delta[i] * k / steps;
+        const std::vector<Point2> before = pose;
+        const std::vector<double> held = [&] {
+            std::vector<double> v(n);
+            for (size_t i = 0; i < n; ++i)
+                v[i] = driverList[i].current;
+            return v;
+        }();
+        placeDriven(values);
+        if (solveAll()) continue;
+        pose = before;
+        placeDriven(held);
+        // A crank held at a rocker's dead point comes back once its angle is reachable the
+        // other way round.
+        bool anyCrank = false;
+        std::vector<double> otherWay = targets;
+        for (size_t i = 0; i < n; ++i) {
+            if (!driverList[i].crank) continue;
+            anyCrank = true;
+            const double rest = std::fmod(targets[i] - held[i], turn);
+            otherWay[i] = held[i] + (rest > 0 ? rest - turn : rest + turn);
+        }
+        if (allowReverse && anyCrank) {
+            if (walkTo(otherWay, false)) {
+                for (size_t i = 0; i < n; ++i)
+                    driverList[i].current = targets[i] + (driverList[i].current - otherWay[i]);
+                return true;
+            }
+            pose = before; // the reverse walk may have gone some way before it failed
+            placeDriven(held);
+        }
+        if (!holdingPose && !quiet) {
+            size_t worst = 0;
+            for (size_t i = 0; i < n; ++i)
+                if (std::abs(delta[i]) > std::abs(delta[worst])) worst = i;
+            reportProblem("linkage '" + linkageName +
+                          "': " + describe(driverList[worst], values[worst]) +
+                          ": its bars cannot close there (a dead point, or too short to meet);"
+                          " holding the last pose");
+        }
+        holdingPose = true;
+        return false;
+    }
+    if (taken == steps)
+        for (size_t i = 0; i < n; ++i)
+            if (driverList[i].crank) driverList[i].current = targets[i];
+    return taken == steps;
+}
+
+void LinkageModel::update(double t) {
+    if (!built) build();
+    if (solvedOnce && t == lastTime) return; // paused: the pose stands
+    std::vector<double> targets;
+    for (const Driver& d : driverList) {
+        const double value = d.value(t);
+        if (!std::isfinite(value)) {
+            if (!holdingPose && !quiet)
+                reportProblem("linkage '" + linkageName + "': a driver gave " + number(value) +
+                              " for time " + number(t) + "; holding the last pose");
+            holdingPose = true;
+            lastTime = t;
+            return;
+        }
+        targets.push_back(d.crank ? value * pi / 180 : value);
+    }
+    const bool reached = walkTo(targets, true);
+    if (reached) holdingPose = false;
+    lastTime = t;
+    solvedOnce = true;
+}
+
+Point2 LinkageModel::position(int j) const {
+    if (j < 0 || j >= static_cast<int>(pose.size())) return {};
+    return pose[j];
+}
+
+Point2 LinkageModel::velocity(int j, double t) {
+    if (!built) build();
+    const std::vector<Point2> keptPose = pose;
+    std::vector<double> keptValues;
+    for (const Driver& d : driverList)
+        keptValues.push_back(d.current);
+    const bool keptHolding = holdingPose, keptSolved = solvedOnce, keptQuiet = quiet;
+    const double keptTime = lastTime;
+    auto restore = [&] {
+        pose = keptPose;
+        for (size_t i = 0; i < driverList.size(); ++i)
+            driverList[i].current = keptValues[i];
+        holdingPose = keptHolding, solvedOnce = keptSolved, lastTime = keptTime;
+    };
+    // Poses solve to about 1e-10 of the bar lengths; a millisecond either side keeps the
+    // difference's rounding well below its truncation error for a demo's speeds.
+    constexpr double h = 1e-3;
+    quiet = true;
+    solvedOnce = false;
+    update(t + h);
+    const Point2 ahead = position(j);
+    restore();
+    solvedOnce = false;
+    quiet = true;
+    update(t - h);
+    const Point2 behind = position(j);
+    restore();
+    quiet = keptQuiet;
+    return {(ahead.x - behind.x) / (2 * h), (ahead.y - behind.y) / (2 * h)};
+}
+
+std::vector<std::vector<Point2>> LinkageModel::sweep(int samples) {
+    if (!built) build();
+    std::vector<std::vector<Point2>> poses;
+    if (samples <= 0) return poses;
+    const std::vector<Point2> keptPose = pose;
+    std::vector<double> from;
+    for (const Driver& d : driverList)
+        from.push_back(d.current);
+    const bool keptHolding = holdingPose, keptQuiet = quiet;
+    quiet = true;
+    poses.push_back(pose);
+    for (int k = 1; k <= samples; ++k) {
+        std::vector<double> targets(driverList.size());
+        for (size_t i = 0; i < driverList.size(); ++i) {
+            const Driver& d = driverList[i];
+            const double track = d.crank ? 0 : distance(pose[d.lineA], pose[d.lineB]);
+            // A crank turns once from where it is; a slider runs its track from end to end.
+            targets[i] = d.crank ? from[i] + turn * k / samples : track * k / samples;
+        }
+        if (walkTo(targets, false)) poses.push_back(pose);
+        holdingPose = false;
+    }
+    pose = keptPose;
+    for (size_t i = 0; i < driverList.size(); ++i)
+        driverList[i].current = from[i];
+    holdingPose = keptHolding, quiet = keptQuiet;
+    return poses;
+}
+
+} // namespace kivo

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kivo {
+
+class LoopSolver;
+
+// A point in a linkage's own plane, in the user's units.
+struct Point2 {
+    double x = 0, y = 0;
+};
+
+// A driver's value for a time in seconds: a crank's angle in degrees, or a slider's
+// distance along its track in the linkage's units.
+using DriverFunction = std::function<double(double seconds)>;
+// start + rate * t.
+DriverFunction linear(double start, double rate);
+
+// A planar linkage: joints in the plane, bars, plates and sliders that tie them, and
+// drivers that set a crank's angle or a slider's place over time. SolveSpace's constraint
+// solver moves it; pure (no GL), so it runs and tests without a window.
+//
+// Each independent loop (joints tied to each other only through fixed or driven joints)
+// is solved as a system of its own, built once; an update changes only the driven values
+// and starts from the previous pose, so the linkage keeps its assembly mode. A driver
+// that moved far since the last solve is walked there in small steps: crankStepDegrees
+// for a crank (at most one turn, the angle taken modulo a turn in the direction it moved),
+// slideStepFraction of the track for a slider, never more than maxStepsPerFrame steps in
+// one update (a slider further off than that gets there over the next updates).
+//
+// What it cannot do it says in one "kivo:" line naming the linkage: an unreachable driver
+// value (it keeps the last good pose, one line per episode), degrees of freedom that its
+// drivers do not match, redundant constraints (left out), refused lengths and joints.
+class LinkageModel {
+  public:
+    static constexpr double crankStepDegrees = 5;
+    static constexpr double slideStepFraction = 0.02;
+    static constexpr int maxStepsPerFrame = 100;
+
+    struct Joint {
+        Point2 given; // where the user put it: the first guess
+        bool fixed = false;
+        bool driven = false;
+    };
+    struct Bar {
+        int a, b;
+        double length;
+        int plate = -1; // the plate it stiffens, or -1 for a bar of its own
+    };
+    struct Slider {
+        int joint, lineA, lineB; // joint stays on the line through lineA and lineB
+    };
+    struct Driver {
+        bool crank;       // else a slider along the fixed line lineA-lineB
+        int pivot, joint; // crank: pivot (fixed) and tip; slider: the driven joint
+        int lineA, lineB;
+        double radius; // crank length
+        DriverFunction value;
+        double current = 0; // the value the pose was solved for (radians for a crank)
+    };
+
+    explicit LinkageModel(std::string name);
+    ~LinkageModel();
+    LinkageModel(LinkageModel&&) noexcept;
+    LinkageModel& operator=(LinkageModel&&) noexcept;
+
+    // Each returns the new element's number, or -1 when refused (with a message).
+    int joint(double x, double y);      // free: (x, y) is only the first guess
+    int fixedJoint(double x, double y); // pinned to the frame
+    int bar(int a, int b);              // as long as the joints are apart now
+    int bar(int a, int b, double length);
+    // Keeps three or more joints rigid, as they lie now: 2n - 3 distances, each joint tied
+    // to the two before it. Returns the plate's number; its bars are listed in bars().
+    int plate(const std::vector<int>& joints);
+    // Keeps `joint` on the line through lineA and lineB (fixed or moving).
+    int slider(int joint, int lineA, int lineB);
+    // Turns the bar pivot-tip about the fixed pivot: angle(t) in degrees from the +x axis.
+    int crank(int pivot, int tip, DriverFunction angle);
+    // Moves `joint` along the line from fixed lineA towards fixed lineB: place(t) is its
+    // distance from lineA. Draws as a slider on that track.
+    int slide(int joint, int lineA, int lineB, DriverFunction place);
+
+    // Solves the pose for time t (seconds); the same t as the last update solves nothing.
+    void update(double t);
+    // A joint's solved position (its given one before the first update).
+    Point2 position(int joint) const;
+    // A joint's velocity (units per second) at time t: a central difference of poses
+    // solved from the current one, which is left as it was.
+    Point2 velocity(int joint, double t);
+    // Solves every pose over one sweep of the drivers (a crank's turn, a slider's track)
+    // from the current pose, in `samples` steps, and returns them; the current pose and
+    // drivers are left as they were and nothing is reported.
+    std::vector<std::vector<Point2>> sweep(int samples);
+
+    // True while the last update could not reach its driver values.
+    bool holding() const { return holdingPose; }
+    // Number of independent loops solved apart.
+    int loops() const;
+    // Number of systems an update solves: the loops, each split where it can be into blocks
+    // solved one after another (see SolveOrder.h).
+    int systems() const { return static_cast<int>(frameSolvers.size()); }
+    const std::string& name() const { return linkageName; }
+    const std::vector<Joint>& joints() const { return jointList; }
+    const std::vector<Bar>& bars() const { return barList; }
+    const std::vector<Slider>& sliders() const { return sliderList; }
+    const std::vector<Driver>& drivers() const { return driverList; }
+    // Solver calls made since the model was built (each loop's solve counts one).
+    long solves() const { return solveCount; }
+
+  private:
+    std::string linkageName;
+    std::vector<Joint> jointList;
+    std::vector<Bar> barList;
+    std::vector<Slider> sliderList;
+    std::vector<Driver> driverList;
+    std::vector<Point2> pose;                              // the solved positions, one per joint
+    std::vector<std::unique_ptr<LoopSolver>> loopSolvers;  // one per independent loop
+    std::vector<std::unique_ptr<LoopSolver>> blockSolvers; // loops split in solving order
+    std::vector<LoopSolver*> frameSolvers;                 // what an update solves, in order
+    bool built = false;
+    bool holdingPose = false;
+    bool quiet = false; // sweeps and velocity probes report nothing
+    bool solvedOnce = false;
+    double lastTime = 0;
+    int plateCount = 0;
+    long solveCount = 0;
+
+    bool validJoint(int j, const char* what);
+    void build();
+    void placeDriven(const std::vector<double>& values);
+
+    bool solveAll();
+    bool walkTo(const std::vector<double>& targets, bool allowReverse);
+    std::string describe(const Driver& d, double value) const;
+};
+
+} // namespace kivo

@@ -1,0 +1,110 @@
+#include "linkage/LoopSolver.h"
+
+#include "linkage/LinkageModel.h"
+
+#include <algorithm>
+
+namespace kivo {
+
+namespace {
+// Constants (the plane, fixed and driven joints) live in one group, the unknowns in the
+// other: SolveSpace solves for the parameters of the group it is asked to solve and takes
+// every other group's as given.
+constexpr Slvs_hGroup constants = 1;
+constexpr Slvs_hGroup unknowns = 2;
+constexpr Slvs_hEntity workplane = 3;
+} // namespace
+
+LoopSolver::LoopSolver(const std::vector<int>& unknownJoints,
+                       const std::vector<int>& constantJoints,
+                       const std::vector<Distance>& distances, const std::vector<OnLine>& onLines)
+    : unknown(unknownJoints), constant(constantJoints) {
+    // The plane: origin at 0 and the identity orientation, so a point's (u, v) is its (x, y).
+    for (double v : {0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0})
+        params.push_back(Slvs_MakeParam(params.size() + 1, constants, v));
+    entities.push_back(Slvs_MakePoint3d(1, constants, 1, 2, 3));
+    entities.push_back(Slvs_MakeNormal3d(2, constants, 4, 5, 6, 7));
+    entities.push_back(Slvs_MakeWorkplane(workplane, constants, 1, 2));
+
+    int highest = -1;
+    for (int j : unknown)
+        highest = std::max(highest, j);
+    for (int j : constant)
+        highest = std::max(highest, j);
+    paramOf.assign(highest + 1, -1);
+    std::vector<Slvs_hEntity> pointOf(highest + 1, 0);
+    auto addPoint = [&](int joint, Slvs_hGroup group) {
+        paramOf[joint] = static_cast<int>(params.size());
+        const Slvs_hParam u = params.size() + 1;
+        params.push_back(Slvs_MakeParam(u, group, 0));
+        params.push_back(Slvs_MakeParam(u + 1, group, 0));
+        pointOf[joint] = entities.size() + 1;
+        entities.push_back(Slvs_MakePoint2d(pointOf[joint], group, workplane, u, u + 1));
+    };
+    for (int j : constant)
+        addPoint(j, constants);
+    for (int j : unknown)
+        addPoint(j, unknowns);
+
+    for (const Distance& d : distances) {
+        constraints.push_back(Slvs_MakeConstraint(constraints.size() + 1, unknowns,
+                                                  SLVS_C_PT_PT_DISTANCE, workplane, d.length,
+                                                  pointOf[d.a], pointOf[d.b], 0, 0));
+        constraintNames.push_back(d.what);
+    }
+    for (const OnLine& s : onLines) {
+        const Slvs_hEntity line = entities.size() + 1;
+        entities.push_back(
+            Slvs_MakeLineSegment(line, unknowns, workplane, pointOf[s.lineA], pointOf[s.lineB]));
+        constraints.push_back(Slvs_MakeConstraint(constraints.size() + 1, unknowns,
+                                                  SLVS_C_PT_ON_LINE, workplane, 0, pointOf[s.joint],
+                                                  0, line, 0));
+        constraintNames.push_back(s.what);
+    }
+    failed.resize(constraints.size() + 1);
+}
+
+void LoopSolver::drop(const std::string& what) {
+    for (size_t i = 0; i < constraints.size(); ++i) {
+        if (constraintNames[i] != what) continue;
+        constraints.erase(constraints.begin() + i);
+        constraintNames.erase(constraintNames.begin() + i);
+        return;
+    }
+}
+
+int LoopSolver::solve(std::vector<Point2>& joints, bool findFailed) {
+    for (size_t j = 0; j < paramOf.size(); ++j) {
+        if (paramOf[j] < 0) continue;
+        params[paramOf[j]].val = joints[j].x;
+        params[paramOf[j] + 1].val = joints[j].y;
+    }
+    Slvs_System sys{};
+    sys.param = params.data();
+    sys.params = static_cast<int>(params.size());
+    sys.entity = entities.data();
+    sys.entities = static_cast<int>(entities.size());
+    sys.constraint = constraints.data();
+    sys.constraints = static_cast<int>(constraints.size());
+    sys.calculateFaileds = findFailed ? 1 : 0;
+    sys.failed = failed.data();
+    sys.faileds = static_cast<int>(failed.size());
+    Slvs_Solve(&sys, unknowns);
+    dof = sys.dof;
+    failedNames.clear();
+    if (findFailed && sys.result != SLVS_RESULT_OKAY) {
+        for (int i = 0; i < sys.faileds; ++i) {
+            const Slvs_hConstraint h = failed[i];
+            for (size_t c = 0; c < constraints.size(); ++c)
+                if (constraints[c].h == h) failedNames.push_back(constraintNames[c]);
+        }
+    }
+    if (sys.result != SLVS_RESULT_OKAY) return sys.result;
+    for (int j : unknown) {
+        joints[j].x = params[paramOf[j]].val;
+        joints[j].y = params[paramOf[j] + 1].val;
+    }
+    return SLVS_RESULT_OKAY;
+}
+
+} // namespace kivo

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstring> // slvs.h's inline helpers call memset without including it
+#include <slvs.h>
+
+#include <string>
+#include <vector>
+
+namespace kivo {
+
+struct Point2;
+
+// One independent loop of a linkage handed to SolveSpace's constraint solver: the joints it
+// moves are the unknowns, the fixed and driven joints it touches are constants, all points
+// in one workplane (the linkage's plane). The system is built once; a solve only changes
+// the constants' values and starts from the joints' current positions.
+class LoopSolver {
+  public:
+    struct Distance {
+        int a, b;
+        double length;
+        std::string what; // names the element in messages ("bar 2-3")
+    };
+    struct OnLine {
+        int joint, lineA, lineB;
+        std::string what;
+    };
+
+    // unknown: the joints this loop solves; constant: the fixed or driven joints its
+    // constraints also name. Joint numbers index the positions handed to solve.
+    LoopSolver(const std::vector<int>& unknown, const std::vector<int>& constant,
+               const std::vector<Distance>& distances, const std::vector<OnLine>& onLines);
+
+    // Solves with the constants at their positions in `joints`, starting the unknowns from
+    // theirs; on success writes the unknowns back and returns SLVS_RESULT_OKAY, otherwise
+    // leaves `joints` untouched and returns the solver's result code.
+    // findFailed asks the solver which constraints are at fault (slow: build time only).
+    int solve(std::vector<Point2>& joints, bool findFailed = false);
+
+    int freedoms() const { return dof; }                                   // from the latest solve
+    const std::vector<std::string>& faulty() const { return failedNames; } // ditto, if asked
+    const std::vector<int>& unknownJoints() const { return unknown; }
+    // Leaves the constraint out from now on (a redundant one, as reported by faulty()).
+    void drop(const std::string& what);
+
+  private:
+    std::vector<int> unknown, constant;
+    std::vector<int> paramOf; // per joint number: index of its u parameter, or -1
+    std::vector<Slvs_Param> params;
+    std::vector<Slvs_Entity> entities;
+    std::vector<Slvs_Constraint> constraints;
+    std::vector<std::string> constraintNames; // parallel to constraints
+    std::vector<Slvs_hConstraint> failed;
+    std::vector<std::string> failedNames;
+    int dof = 0;
+};
+
+} // namespace kivo

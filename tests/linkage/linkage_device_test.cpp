@@ -1,0 +1,119 @@
+// The Linkage device under a real GL context: its parts follow the solved joints, stack in
+// layers, and its traces are bounded rings drawn as line strips.
+#include "linkage/Linkage.h"
+#include "mechanism/Pillar.h"
+#include "support/GlTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kivo;
+
+namespace {
+
+constexpr double eps = 1e-6;
+
+// A crank-rocker with a slider hung from its coupler's end: ground 4, crank 1.5, coupler 3,
+// rocker 2.6; a rod 6 from the rocker's end to a block on the line y = -2.
+LinkageModel fourBarWithSlider() {
+    LinkageModel model("test four-bar");
+    const int a = model.fixedJoint(0, 0), d = model.fixedJoint(4, 0);
+    const int b = model.joint(1.5, 0);
+    const int c = model.joint(3.2, 2.55);
+    const int railA = model.fixedJoint(-2, -2), railB = model.fixedJoint(8, -2);
+    const int block = model.joint(3.2 + std::sqrt(36 - 4.55 * 4.55), -2);
+    model.bar(b, c, 3);
+    model.bar(d, c, 2.6);
+    model.bar(c, block, 6);
+    model.slider(block, railA, railB);
+    model.crank(a, b, linear(0, 90));
+    return model;
+}
+
+double distance(Vec4 p, Vec4 q) { return std::hypot(p.x - q.x, p.y - q.y, p.z - q.z); }
+
+TEST(LinkageDevice, PartsFollowTheSolvedJointsInTheirLayers) {
+    setupTestStage(false);
+    Linkage device(fourBarWithSlider(), LinkageLook{2.0});
+    const auto& bars = device.model().bars();
+    for (double t = 0; t < 4; t += 0.05) {
+        device.update(static_cast<float>(t));
+        for (size_t i = 0; i < bars.size(); ++i) {
+            Beam& beam = device.beamOfBar(static_cast<int>(i));
+            const double z = device.layerHeight(device.layerOfBar(static_cast<int>(i)));
+            Vec4 a = device.jointPoint(bars[i].a), b = device.jointPoint(bars[i].b);
+            a.z = b.z = z;
+            EXPECT_LT(distance(beam.pointAt(0), a), eps) << "bar " << i << " t " << t;
+            EXPECT_LT(distance(beam.pointAt(1), b), eps) << "bar " << i << " t " << t;
+        }
+        EXPECT_NEAR(device.jointPoint(6).y, -4, eps); // the block stays on its track (scaled)
+        EXPECT_FALSE(device.model().holding());
+    }
+    // Bars that meet at a joint lie in different layers, stacked on its pin.
+    for (size_t i = 0; i < bars.size(); ++i)
+        for (size_t k = i + 1; k < bars.size(); ++k)
+            if (bars[i].a == bars[k].a || bars[i].a == bars[k].b || bars[i].b == bars[k].a ||
+                bars[i].b == bars[k].b) {
+                EXPECT_NE(device.layerOfBar(static_cast<int>(i)),
+                          device.layerOfBar(static_cast<int>(k)))
+                    << i << " " << k;
+            }
+}
+
+TEST(LinkageDevice, TraceIsABoundedRingDrawnAsALineStrip) {
+    setupTestStage(false);
+    Linkage device(fourBarWithSlider());
+    // Nothing asked: the after-ground pass draws nothing.
+    device.update(0.1f);
+    EXPECT_EQ(
+        countKind(captureFeedback([&] { device.drawPartsAfterGround(); }), FeedbackPrimitive::Line),
+        0u);
+    JointTrace& trace = device.trace(2, 50);
+    for (int frame = 0; frame < 400; ++frame) {
+        device.update(frame / 60.0f);
+        device.update(frame / 60.0f); // paused frames add nothing
+    }
+    ASSERT_EQ(trace.size(), 50);
+    const Vec4 now = device.jointPoint(2);
+    EXPECT_NEAR(trace.point(49).x, now.x, eps);
+    EXPECT_NEAR(trace.point(49).y, now.y, eps);
+    for (int i = 1; i < 50; ++i) // consecutive frames, not a paused frame's duplicate
+        EXPECT_GT(std::hypot(trace.point(i).x - trace.point(i - 1).x,
+                             trace.point(i).y - trace.point(i - 1).y),
+                  0);
+    const auto prims = captureFeedback([&] { device.drawPartsAfterGround(); });
+    EXPECT_EQ(countKind(prims, FeedbackPrimitive::Line), 49u);
+    // The oldest kept point starts the strip (the device sits at the origin, unturned).
+    for (const FeedbackPrimitive& p : prims) {
+        if (p.kind != FeedbackPrimitive::Line) continue;
+        EXPECT_NEAR(p.vertices[0].x, trace.point(0).x, 1e-3);
+        EXPECT_NEAR(p.vertices[0].y, trace.point(0).y, 1e-3);
+        break;
+    }
+}
+
+TEST(LinkageDevice, AttachedPartRidesItsBar) {
+    setupTestStage(false);
+    Linkage device(fourBarWithSlider());
+    Pillar flag(1, 0.2f, 0.1f, 0.3f);
+    Pose offset;
+    offset[12] = 1.5; // halfway along the 3 long coupler
+    device.attach(flag, 0, offset);
+    EXPECT_EQ(flag.owner, &device);
+    // A bar that does not exist: said once, and the part stays as it was.
+    Pillar stray(1, 0.2f, 0.1f, 0.3f);
+    testing::internal::CaptureStderr();
+    device.attach(stray, 99);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind("kivo: linkage 'test four-bar': no bar 99", 0), 0u) << said;
+    EXPECT_EQ(stray.owner, nullptr);
+    for (float t : {0.3f, 1.1f, 2.9f}) {
+        device.update(t);
+        const Vec4 b = device.jointPoint(2), c = device.jointPoint(3);
+        EXPECT_NEAR(flag.position().x, (b.x + c.x) / 2, eps);
+        EXPECT_NEAR(flag.position().y, (b.y + c.y) / 2, eps);
+    }
+}
+
+} // namespace
