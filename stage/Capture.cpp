@@ -275,9 +275,13 @@ void forgetEarlierRecording() {
     if (!theRecording.askedSinceSetup) {
         if (theRecording.asked) animationClock.useWallClock();
         theRecording = Recording{};
-        theSnapshot = Snapshot{};
     }
     theRecording.askedSinceSetup = false;
+    // A picture taken under an earlier set-up is done with; one asked for since is kept.
+    if (theSnapshot.done) {
+        animationClock.useWallClock();
+        theSnapshot = Snapshot{};
+    }
 }
 
 } // namespace kivo
