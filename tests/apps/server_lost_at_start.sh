@@ -5,9 +5,17 @@
 # makes its window. The loss is watched for from before the window is made, so the
 # program ends as a lost window does: status 0 and none of Xlib's "XIO" fatal messages
 # (status 1). A crash inside Mesa or xcb, which no handler of the library sees, is
-# counted and printed but not failed: it is the platform's (see the README).
+# counted and printed but not failed: it is the platform's (see the README). Under
+# AddressSanitizer such a crash is caught by the sanitizer and ends with its exit code, so
+# a caught signal whose innermost frame is in a system library counts the same.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
+
+# True when the sanitizer caught a signal and the innermost frame is a system library's.
+platform_crash_under_sanitizer() {
+    grep -q "AddressSanitizer:DEADLYSIGNAL" "$1" &&
+        grep -m 1 " #0 " "$1" | grep -Eq "\((/usr)?/lib/[^)]*\.so"
+}
 
 app=$1 runs=${2:-20}
 crashes=0 clean=0
@@ -19,7 +27,7 @@ for ((run = 1; run <= runs; run++)); do
     wait "$XVFB_PID" 2>/dev/null
     XVFB_PID=
     wait_exit 10
-    if [ "$EXIT_STATUS" -gt 128 ]; then
+    if [ "$EXIT_STATUS" -gt 128 ] || platform_crash_under_sanitizer "$TMP/app.err"; then
         crashes=$((crashes + 1))
         note "run $run: $(describe_status "$EXIT_STATUS") (inside the platform's libraries)"
         continue
