@@ -278,6 +278,18 @@ void LinkageModel::build() {
             if (inLoop(static_cast<int>(j))) note(static_cast<int>(j));
         for (const Bar& b : barList) {
             if (!inLoop(b.a) && !inLoop(b.b)) continue;
+            // A second bar between the same two joints is redundant (or contradicts the
+            // first). Left to the solver, such a pair is not always found: now and then it
+            // fails the whole loop without naming a culprit.
+            const bool twin = std::any_of(distances.begin(), distances.end(), [&](const auto& d) {
+                return (d.a == b.a && d.b == b.b) || (d.a == b.b && d.b == b.a);
+            });
+            if (twin) {
+                reportProblem("linkage '" + linkageName + "': bar " + std::to_string(b.a) + "-" +
+                              std::to_string(b.b) +
+                              " is redundant or contradicts the others; left out");
+                continue;
+            }
             note(b.a), note(b.b);
             distances.push_back(
                 {b.a, b.b, b.length, "bar " + std::to_string(b.a) + "-" + std::to_string(b.b)});
