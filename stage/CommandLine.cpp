@@ -18,22 +18,13 @@ namespace {
 
 const char* const helpHint = " (--help lists the options)";
 
-// A positive, finite number and nothing else.
-bool parsePositive(const std::string& text, double& value) {
+// A finite number and nothing else: above 0, or 0 too when zeroAllowed.
+bool parseNumber(const std::string& text, double& value, bool zeroAllowed) {
     if (text.empty()) return false;
     char* end = nullptr;
     const double parsed = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(parsed) || parsed <= 0) return false;
-    value = parsed;
-    return true;
-}
-
-// A finite number of at least 0 and nothing else.
-bool parseTime(const std::string& text, double& value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    const double parsed = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(parsed) || parsed < 0) return false;
+    if (*end != '\0' || !std::isfinite(parsed) || parsed < 0 || (parsed == 0 && !zeroAllowed))
+        return false;
     value = parsed;
     return true;
 }
@@ -66,7 +57,7 @@ using TakeValue = std::string (*)(CommandLineOptions&, const std::string& name,
                                   const std::string& value);
 
 std::string takePositive(double& target, const std::string& name, const std::string& value) {
-    if (parsePositive(value, target)) return "";
+    if (parseNumber(value, target, false)) return "";
     return name + " \"" + value + "\" is not a positive number";
 }
 
@@ -116,7 +107,7 @@ const OptionRow optionTable[] = {
      nullptr},
     {"--at", nullptr, "T", "the animation time of --screenshot in seconds (default 0)",
      [](CommandLineOptions& o, const std::string&, const std::string& v) -> std::string {
-         if (parseTime(v, o.screenshotSeconds)) return "";
+         if (parseNumber(v, o.screenshotSeconds, true)) return "";
          return "--at \"" + v + "\" is not a time in seconds (0 or more)";
      },
      nullptr},
