@@ -2,6 +2,7 @@
 
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
+#include "draw/ShapeRecorder.h"
 #include "draw/Solids.h"
 
 #include <cmath>
@@ -13,13 +14,9 @@ namespace {
 
 constexpr double twoPi = 6.283185307179586;
 
-void vertex(double x, double y, double z) {
-    glVertex3f(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
-}
-void normal(double x, double y, double z) {
-    glNormal3f(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
-}
-void texCoord(double s, double t) { glTexCoord2f(static_cast<float>(s), static_cast<float>(t)); }
+using recorder::normal;
+using recorder::texCoord;
+using recorder::vertex;
 
 // A rim face at height z between the hub circle and the tooth outline, facing +z or -z.
 // Each outline point pairs with the hub point in its direction, so the strip's quads
@@ -30,7 +27,7 @@ void toothedFace(const std::vector<PlanePoint>& outline, double hubRadius, doubl
         texCoord(0.5 + 0.5 * x / tipRadius, 0.5 + 0.5 * y / tipRadius);
         vertex(x, y, z);
     };
-    glBegin(GL_TRIANGLE_STRIP);
+    recorder::begin(GL_TRIANGLE_STRIP);
     normal(0.0, 0.0, facing);
     for (std::size_t i = 0; i <= outline.size(); ++i) {
         const PlanePoint& p = outline[i % outline.size()];
@@ -45,13 +42,13 @@ void toothedFace(const std::vector<PlanePoint>& outline, double hubRadius, doubl
             emit(hx, hy);
         }
     }
-    glEnd();
+    recorder::end();
 }
 
 // The wall round the tooth outline from -halfWidth to +halfWidth, one flat quad per
 // outline segment; s runs along the outline from 0 to 1, t across from 0 to 1.
 void toothFlanks(const std::vector<PlanePoint>& outline, double halfWidth, double perimeter) {
-    glBegin(GL_QUADS);
+    recorder::begin(GL_QUADS);
     double along = 0.0;
     for (std::size_t i = 0; i < outline.size(); ++i) {
         const PlanePoint& a = outline[i];
@@ -70,7 +67,7 @@ void toothFlanks(const std::vector<PlanePoint>& outline, double halfWidth, doubl
         texCoord(s0, 1.0);
         vertex(a.x, a.y, halfWidth);
     }
-    glEnd();
+    recorder::end();
 }
 
 double perimeterOf(const std::vector<PlanePoint>& outline) {
@@ -96,7 +93,7 @@ struct Circle {
 void wall(const Circle& c, double r, double z0, double z1, double outward) {
     if (z1 <= z0 || r <= 0) return;
     const std::size_t n = c.points.size() - 1;
-    glBegin(GL_QUADS);
+    recorder::begin(GL_QUADS);
     for (std::size_t i = 0; i < n; ++i) {
         const PlanePoint& p = c.points[i];
         const PlanePoint& q = c.points[i + 1];
@@ -113,7 +110,7 @@ void wall(const Circle& c, double r, double z0, double z1, double outward) {
         texCoord(s0, 1.0);
         vertex(r * p.x, r * p.y, z1);
     }
-    glEnd();
+    recorder::end();
 }
 
 // A flat ring from radius inner to outer at height z, its texture spanning the outer circle.
@@ -122,13 +119,13 @@ void ring(const Circle& c, double inner, double outer, double z, double facing) 
         texCoord(0.5 + 0.5 * p.x * r / outer, 0.5 + 0.5 * p.y * r / outer);
         vertex(p.x * r, p.y * r, z);
     };
-    glBegin(GL_TRIANGLE_STRIP);
+    recorder::begin(GL_TRIANGLE_STRIP);
     normal(0.0, 0.0, facing);
     for (const PlanePoint& p : c.points) {
         emit(p, facing > 0 ? inner : outer);
         emit(p, facing > 0 ? outer : inner);
     }
-    glEnd();
+    recorder::end();
 }
 
 } // namespace
@@ -147,7 +144,7 @@ void drawGear(const GearBody& body, int flankPoints) {
     fillAndOutline(
         [&] {
             setTextureScale(1.0);
-            bindTexture(gearTexture);
+            bindTexture(recorder::textureFor(gearTexture));
             setTextureTransform(1.0, 1.0, 0.0);
             toothedFace(outline, body.hubRadius, tip, face, 1.0);
             toothedFace(outline, body.hubRadius, tip, -face, -1.0);
@@ -156,7 +153,7 @@ void drawGear(const GearBody& body, int flankPoints) {
             bindTexture(bodyTexture);
             setTextureTransform(repeatCount(perimeter / body.faceWidth / 2.0), 0.5, 0.0);
             toothFlanks(outline, face, perimeter);
-            bindTexture(subgearTexture);
+            bindTexture(recorder::textureFor(subgearTexture));
             setTextureTransform(1.0, 1.0, 0.0);
             ring(round, body.boreRadius, body.hubRadius, hub, 1.0);
             ring(round, body.boreRadius, body.hubRadius, -hub, -1.0);

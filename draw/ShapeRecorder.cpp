@@ -174,15 +174,18 @@ void fillTextured() {
 }
 
 void begin(unsigned mode) {
-    if (state.bake) {
-        recordWantedState();
-        // Mesa (22.3) joins the primitives of a list that no state command separates into one
-        // draw. Replayed in GL_SELECT or GL_FEEDBACK mode, such a draw keeps only the first
-        // primitive's mode when its primitives differ: what follows a strip's fan is dropped,
-        // or the process crashes. Baked shapes record so few state commands that strips, fans
-        // and quads meet (always where a material set has no images, which records a single
-        // binding). A model-view selection, which the parts' draw has made already, costs
-        // next to nothing and separates the runs; primitives of one mode still join.
+    if (state.bake) recordWantedState();
+    // Mesa (22.3) joins the primitives of a list that no state command separates into one
+    // draw. Replayed in GL_SELECT or GL_FEEDBACK mode, such a draw keeps only the first
+    // primitive's mode when its primitives differ: what follows a strip's fan is dropped, or
+    // the process crashes. Shapes meet such runs wherever a strip is followed by quads with
+    // nothing between (a gear's hub rings and walls), and baked shapes record so few state
+    // commands that they meet them everywhere (always where a material set has no images,
+    // which records a single binding). A model-view selection, which the parts' draw has made
+    // already, costs next to nothing and separates the runs; primitives of one mode still
+    // join. Unbaked shapes may issue state commands of their own between primitives, so for
+    // them this only ever adds a harmless command.
+    if (state.inShape) {
         if (state.runMode != 0 && state.runMode != mode) glMatrixMode(GL_MODELVIEW);
         state.runMode = mode;
     }

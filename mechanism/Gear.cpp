@@ -48,20 +48,10 @@ Gear::Gear(int teeth, float module, float faceWidth, float bore)
                       " leaves no hub inside its teeth: drawn without a bore");
         this->bore = 0;
     }
-    listId = recordList([this, drawable] {
-        if (drawable) drawShape();
-    });
-    // The gear is drawn outside the shape recorder, so its box comes from its own sizes:
-    // nothing reaches beyond the tip circle, nor beyond the hub's faces.
-    if (drawable) {
-        const double tip = profile().tipRadius(),
-                     half = 0.5 * std::max(hubWidth(), 1.0 * faceWidth);
-        shapeBounds.known = true;
-        for (int i = 0; i < 3; ++i) {
-            shapeBounds.low[i] = i < 2 ? -tip : -half;
-            shapeBounds.high[i] = i < 2 ? tip : half;
-        }
-    }
+    if (drawable)
+        recordShape(*this, [this] { drawShape(); }, {gearTexture, bodyTexture, subgearTexture});
+    else
+        listId = recordList([] {});
 }
 
 double Gear::hubRadius() const {

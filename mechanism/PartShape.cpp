@@ -33,14 +33,17 @@ int recordList(const std::function<void()>& draw) {
 
 unsigned shapeListMode = GL_COMPILE;
 
-void recordShape(Kivolet& part, const std::function<void()>& draw) {
+void recordShape(Kivolet& part, const std::function<void()>& draw,
+                 std::initializer_list<int> images) {
     checkContextForRecording();
     part.listId = takeListId();
     glNewList(static_cast<GLuint>(part.listId), shapeListMode);
     // The parts' colours are opaque; with opaque images too nothing of theirs needs blending,
     // which the stage keeps on for whatever else is drawn.
-    const bool opaque = texturedStyle && recordingChoices.opaqueWithoutBlend &&
-                        isOpaqueTexture(bodyTexture) && isOpaqueTexture(roundTexture);
+    bool opaque = texturedStyle && recordingChoices.opaqueWithoutBlend;
+    const std::initializer_list<int> usual = {bodyTexture, roundTexture};
+    for (int image : images.size() ? images : usual)
+        opaque = opaque && isOpaqueTexture(image);
     if (opaque) glDisable(GL_BLEND);
     recorder::beginShape(texturedStyle && recordingChoices.bakedTransforms);
     draw();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 
 namespace kivo {
 
@@ -12,7 +13,10 @@ int recordList(const std::function<void()>& draw);
 // Records this library's own part shape into a new list: sets the part's listId and the
 // bounds of what the list draws. The shape's commands go through the recorder, so the
 // choices of RecordingChoices apply to it.
-void recordShape(Kivolet& part, const std::function<void()>& draw);
+// `images` are the texture ids the shape binds: blending stays on for it if one of them
+// may be translucent; none given means the body and cap materials.
+void recordShape(Kivolet& part, const std::function<void()>& draw,
+                 std::initializer_list<int> images = {});
 // The mode recordShape opens its lists in: GL_COMPILE. Tests that read the commands as they
 // are recorded ask for GL_COMPILE_AND_EXECUTE; the lists themselves replay in feedback and
 // selection modes too (see recorder::begin).
