@@ -2,6 +2,7 @@
 #include "draw/Gl.h"
 #include "draw/ShapeRecorder.h"
 #include "mechanism/Beam.h"
+#include "mechanism/Gear.h"
 #include "mechanism/KivoDev.h"
 #include "mechanism/PartShape.h"
 #include "mechanism/Pillar.h"
@@ -82,6 +83,7 @@ const struct {
     {"tube", maker<Tube>(2, 1, 0.3f, 0.5f, 0.3f)},
     {"beam with plates", maker<Beam>(10, 1.2f, 0.3f, 1.8f, 0.5f, 0.1f)},
     {"beam without plates", maker<Beam>(5, 0.3f, 0.1f, 1, 0.5f, 0)},
+    {"gear", maker<Gear>(20, 0.5f, 0.6f, 0.5f)},
 };
 
 RecordingChoices only(bool RecordingChoices::*choice) {
@@ -177,8 +179,12 @@ TEST_P(RecordedShapes, BakedListsHoldNoMatrixAndLeaveColourBlendingAndTheSharedB
             // balls after any cap, and tubes have no caps
             const bool capped =
                 dynamic_cast<Pillar*>(built.get()) || dynamic_cast<Beam*>(built.get());
+            const bool gear = dynamic_cast<Gear*>(built.get());
             const int expectedBinding =
-                capped && !(shared && choices.sharedImageBinding) ? roundTexture : bodyTexture;
+                gear ? (choices.sharedImageBinding ? sameImageTexture(subgearTexture)
+                                                   : subgearTexture)
+                : capped && !(shared && choices.sharedImageBinding) ? roundTexture
+                                                                    : bodyTexture;
             EXPECT_EQ(bound, expectedBinding);
             EXPECT_TRUE(built->shapeBounds.known);
         }
@@ -186,6 +192,34 @@ TEST_P(RecordedShapes, BakedListsHoldNoMatrixAndLeaveColourBlendingAndTheSharedB
 }
 
 INSTANTIATE_TEST_SUITE_P(MaterialSets, RecordedShapes, testing::Values(3, 5), setName);
+
+// A list replayed must draw what its commands drew as they were recorded: Mesa joins
+// primitives that no state command separates, and replayed in feedback or selection such a
+// join keeps only its first primitive's mode.
+TEST_P(RecordedShapes, ListsReplayWhatTheirCommandsDrewInBothStyles) {
+    for (const bool textured : {true, false}) {
+        setupTestStage(textured, 1, GetParam());
+        for (const auto& part : parts) {
+            SCOPED_TRACE(testing::Message() << part.name << (textured ? ", textured" : ", lines"));
+            std::shared_ptr<Kivolet> built;
+            const Prims recorded = litShapeOf([&] { built = part.make(); });
+            const Prims replayed = captureFeedback([&] {
+                lightByNormal();
+                glColor4f(1, 1, 1, 1);
+                built->draw();
+            });
+            ASSERT_FALSE(recorded.empty());
+            // The line style's flat colours come out of feedback otherwise for a list
+            // replayed than as it is recorded; its triangles and outlines are counted.
+            if (textured) {
+                EXPECT_EQ(triangleDifference(replayed, recorded), "");
+            }
+            EXPECT_EQ(drawnTriangles(replayed).size(), drawnTriangles(recorded).size());
+            EXPECT_EQ(countKind(replayed, FeedbackPrimitive::Line),
+                      countKind(recorded, FeedbackPrimitive::Line));
+        }
+    }
+}
 
 TEST(RecordedFloor, OnePrimitiveDrawsTheTilesTriangles) {
     setupTestStage(true, 2); // tiles: 1.25 repeats, so every tile restarts the texture
