@@ -14,10 +14,7 @@
 set -euo pipefail
 prefix=$1
 project=$2
-if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
-    echo "no X display: skipped (run under xvfb-run -a)"
-    exit 77
-fi
+source "$(dirname "$0")/need_display.sh"
 work=$(mktemp -d)
 images="$prefix/share/kivo/Textures"
 moved="$prefix/share/kivo/Moved"

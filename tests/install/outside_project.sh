@@ -6,10 +6,7 @@
 set -euo pipefail
 source_dir=$1
 project=$2
-if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
-    echo "no X display: skipped (run under xvfb-run -a)"
-    exit 77
-fi
+source "$(dirname "$0")/need_display.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
