@@ -45,8 +45,11 @@ TEST(Controls, KeysAndCharactersMapToTheirControls) {
 }
 
 TEST(Controls, ResetPutsBackTheCameraStateOfProgramStart) {
-    // Every test runs in a process of its own, so this is the state a program starts with.
-    const float distance = cameraDistance, elevation = cameraElevation, azimuth = cameraAzimuth;
+    // The state a program starts with; put back first, since a framing test run earlier in
+    // the same process may have chosen another start.
+    setCameraStart(startCameraDistance, startCameraElevation, startCameraAzimuth);
+    const float distance = startCameraDistance, elevation = startCameraElevation,
+                azimuth = startCameraAzimuth;
     cameraDistance = 300;
     cameraElevation = 1.2f;
     cameraAzimuth = -7;
