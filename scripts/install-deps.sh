@@ -14,10 +14,16 @@ for list in "$@"; do
     done < "$here/$list"
 done
 
+# Names that installed packages provide in place of the package itself: a Node.js from
+# another source provides npm, and asking apt for Debian's npm then would try to replace it.
+provided=" $(dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' 2>/dev/null |
+    awk -F'|' '$1 ~ /^ii/ {print $2}' | tr ',' '\n' | sed 's/(.*)//; s/^ *//; s/ *$//' |
+    tr '\n' ' ') "
+
 missing=()
 for pkg in "${wanted[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+    [[ "$status" == "install ok installed" || "$provided" == *" $pkg "* ]] || missing+=("$pkg")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 

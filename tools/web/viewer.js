@@ -158,9 +158,10 @@ async function main() {
       camera.updateProjectionMatrix();
       renderer.setSize(window.innerWidth, window.innerHeight);
     });
-    const clock = new THREE.Clock();
-    renderer.setAnimationLoop(() => {
-      mixer.update(clock.getDelta());
+    const timer = new THREE.Timer();
+    renderer.setAnimationLoop((timestamp) => {
+      timer.update(timestamp);
+      mixer.update(timer.getDelta());
       controls.update();
       renderer.render(scene, camera);
     });
