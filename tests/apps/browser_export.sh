@@ -6,7 +6,10 @@
 # in WEB_DIR (tools/web) and checks that it loads without errors, that it plays, and that
 # its silhouette at sample 7 (0.7 s), seen with the stage camera, matches the parts'
 # silhouette in the library's own view at that time (LIBRARY_VIEW, from the same camera)
-# with intersection over union of at least 0.95. The pictures are kept in SHOT_DIR.
+# with intersection over union of at least 0.98. Right poses measured 0.999 for both
+# programs; poses one step (0.1 s) off measured 0.93 for the gears and 0.85 for the
+# pusher, and the gears half a second off 0.957, which 0.95 would let through. The
+# pictures are kept in SHOT_DIR.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
@@ -39,6 +42,6 @@ note "library's camera: $(tr '\n' ' ' <"$TMP/camera.txt")"
 
 node "$(dirname "$0")/browser_view.mjs" --web "$web_dir" --file "$TMP/$app.glb" \
     --camera "$TMP/camera.txt" --mask "$TMP/mask.png" --times "0,1" --sample "$sample_time" \
-    --seconds "$seconds" --fps "$fps" --shots "$SHOT_DIR/$TEST_NAME" \
+    --seconds "$seconds" --fps "$fps" --min-iou 0.98 --shots "$SHOT_DIR/$TEST_NAME" \
     --page-shot "$SHOT_DIR/$TEST_NAME-page.png" ||
     fail "the export does not show as it should in the browser"

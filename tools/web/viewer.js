@@ -79,7 +79,7 @@ function frameModel(camera, model) {
   if (box.isEmpty()) return new THREE.Vector3();
   const centre = box.getCenter(new THREE.Vector3());
   const radius = box.getSize(new THREE.Vector3()).length() / 2;
-  const distance = (1.15 * radius) / Math.sin(THREE.MathUtils.degToRad(camera.fov / 2));
+  const distance = (0.9 * radius) / Math.sin(THREE.MathUtils.degToRad(camera.fov / 2));
   const a = 0.4, e = 0.4;
   const direction = fromLibraryFrame([Math.cos(a) * Math.cos(e), Math.sin(a) * Math.cos(e),
     Math.sin(e)]);
