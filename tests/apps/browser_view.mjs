@@ -13,8 +13,8 @@
 //     output: eye, target, up, near, far, size; 45 degrees high), matches MASK.png (the
 //     library's own view of the parts at T, white where covered) with intersection over
 //     union of at least --min-iou;
-//   - with --page-shot, the page as a person opens it plays on its own: two pictures a
-//     second apart differ (the later one is kept as FILE.png).
+//   - with --page-shot, the page as a person opens it plays on its own: two pictures half
+//     a second of animation apart differ (the later one is kept as FILE.png).
 // Pictures are kept as PREFIX-*.png. Prints each figure; exit status 1 on the first
 // check that fails, with a FAIL line saying which.
 //
@@ -207,7 +207,7 @@ try {
 
   if (options['page-shot']) {
     // The page as a person opens it: the camera framing the model, the animation
-    // playing on the clock, so two pictures a second apart differ.
+    // playing on the clock, so two pictures half a second of animation apart differ.
     await page.goto(`${server.url}/viewer.html?file=files/${path.basename(options.file)}`,
       { waitUntil: 'load' });
     await page.waitForFunction(() => window.viewer && window.viewer.state !== 'loading',
@@ -215,10 +215,12 @@ try {
     const played = await page.evaluate(() => window.viewer.state);
     if (played !== 'ready') fail(`the playing page failed: ${await page.evaluate(() => window.viewer.error)}`);
     const first = PNG.sync.read(Buffer.from(await page.screenshot({ type: 'png' })));
-    await new Promise((done) => setTimeout(done, 1000));
+    // Half a second of animation played, however slowly the machine draws.
+    const playedUntil = await page.evaluate(() => window.viewer.time) + 0.5;
+    await page.waitForFunction((t) => window.viewer.time >= t, { timeout: 60000 }, playedUntil);
     const later = await page.screenshot({ type: 'png' });
     fs.writeFileSync(options['page-shot'], later);
-    figure('share of pixels changed while the page plays for a second',
+    figure('share of pixels changed while the page plays half a second',
       changedShare(first, PNG.sync.read(Buffer.from(later))), '>=', 0.002);
   }
   if (problems.length) fail(`the page reported problems:\n  ${problems.join('\n  ')}`);

@@ -27,7 +27,7 @@ const viewer = {
   state: 'loading',
   error: null,
   duration: 0, // seconds of the longest animation, 0 without one
-  time: 0,
+  time: 0, // the animation time drawn last (while playing: the time played so far)
   showTime: null,
 };
 window.viewer = viewer;
@@ -162,6 +162,7 @@ async function main() {
     renderer.setAnimationLoop((timestamp) => {
       timer.update(timestamp);
       mixer.update(timer.getDelta());
+      viewer.time = mixer.time;
       controls.update();
       renderer.render(scene, camera);
     });
