@@ -14,16 +14,16 @@ for list in "$@"; do
     done < "$here/$list"
 done
 
-# Names that installed packages provide in place of the package itself: a Node.js from
-# another source provides npm, and asking apt for Debian's npm then would try to replace it.
-provided=" $(dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' 2>/dev/null |
-    awk -F'|' '$1 ~ /^ii/ {print $2}' | tr ',' '\n' | sed 's/(.*)//; s/^ *//; s/ *$//' |
-    tr '\n' ' ') "
-
+# What the installed packages provide counts as installed too: a machine whose nodejs comes
+# from another source that bundles npm cannot take Debian's npm beside it.
+provided=$(dpkg-query -W -f='${db:Status-Abbrev} ${Provides}\n' 2>/dev/null |
+    awk '$1 == "ii" { $1 = ""; print }' | tr ',' '\n' | awk '{ print $1 }' | sort -u)
 missing=()
 for pkg in "${wanted[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" || "$provided" == *" $pkg "* ]] || missing+=("$pkg")
+    [[ "$status" == "install ok installed" ]] && continue
+    grep -qxF "$pkg" <<<"$provided" && continue
+    missing+=("$pkg")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
