@@ -1,6 +1,7 @@
 // node browser_view.mjs --web DIR --file X.glb --camera CAMERA.txt --mask MASK.png
 //                       --times A,B --sample T [--seconds S --fps F] [--shots DIR/PREFIX]
 //                       [--min-iou 0.95] [--page-shot FILE.png]
+// node browser_view.mjs --web DIR --file X.glb --page-shot FILE.png
 //
 // Shows an export in Debian's chromium (headless, WebGL on the processor through
 // SwiftShader) with the page in DIR (tools/web), served from 127.0.0.1 by a server this
@@ -38,7 +39,10 @@ function parseArguments(argv) {
     if (!argv[i].startsWith('--') || i + 1 >= argv.length) fail(`bad argument ${argv[i]}`);
     options[argv[i].slice(2)] = argv[i + 1];
   }
-  for (const required of ['web', 'file', 'camera', 'mask', 'times', 'sample'])
+  // Without --camera only the playing page is looked at (as for the README's picture).
+  const needed =
+      ['web', 'file', ...(options.camera ? ['mask', 'times', 'sample'] : ['page-shot'])];
+  for (const required of needed)
     if (!options[required]) fail(`--${required} is needed`);
   return options;
 }
@@ -115,14 +119,15 @@ function figure(name, value, op, limit) {
   console.log(`ok: ${text}`);
 }
 
-const camera = readCamera(options.camera);
+const compare = Boolean(options.camera);
+const camera = compare ? readCamera(options.camera) : { size: [800, 600] };
 const [width, height] = camera.size;
-const [timeA, timeB] = options.times.split(',').map(Number);
-const sampleTime = Number(options.sample);
+const [timeA, timeB] = compare ? options.times.split(',').map(Number) : [0, 0];
+const sampleTime = Number(options.sample ?? 0);
 if (![timeA, timeB, sampleTime].every(Number.isFinite)) fail('times must be numbers');
 const shotPrefix = options.shots ?? path.join(os.tmpdir(), 'kivo-browser');
 fs.mkdirSync(path.dirname(shotPrefix), { recursive: true });
-const mask = PNG.sync.read(fs.readFileSync(options.mask));
+const mask = compare ? PNG.sync.read(fs.readFileSync(options.mask)) : null;
 
 const server = await startServer({ root: webDir, files: [options.file] });
 const problems = []; // console errors, uncaught exceptions, failed requests
@@ -160,50 +165,52 @@ try {
     if (response.status() >= 400) problems.push(`HTTP ${response.status()}: ${response.url()}`);
   });
 
-  const v = (values) => values.join(',');
-  const query = new URLSearchParams({
-    test: '1',
-    file: `files/${path.basename(options.file)}`,
-    size: `${width}x${height}`,
-    eye: v(camera.eye),
-    target: v(camera.target),
-    up: v(camera.up),
-    near: String(camera.near[0]),
-    far: String(camera.far[0]),
-    time: String(timeA),
-    background: 'ff00ff',
-  });
-  await page.goto(`${server.url}/viewer.html?${query}`, { waitUntil: 'load' });
-  await page.waitForFunction(() => window.viewer && window.viewer.state !== 'loading',
-    { timeout: 90000 });
-  const state = await page.evaluate(() => ({ ...window.viewer, showTime: undefined }));
-  if (state.state !== 'ready') problems.push(`the page failed: ${state.error}`);
-  if (problems.length) fail(`the export did not load cleanly:\n  ${problems.join('\n  ')}`);
-  console.log(`ok: the page loaded ${path.basename(options.file)} without errors`);
-  if (options.seconds && options.fps) {
-    const step = 1 / Number(options.fps);
-    figure('animation length minus --seconds, in seconds',
-      Math.abs(state.duration - Number(options.seconds)), '<=', step + 1e-6);
+  if (compare) {
+    const v = (values) => values.join(',');
+    const query = new URLSearchParams({
+      test: '1',
+      file: `files/${path.basename(options.file)}`,
+      size: `${width}x${height}`,
+      eye: v(camera.eye),
+      target: v(camera.target),
+      up: v(camera.up),
+      near: String(camera.near[0]),
+      far: String(camera.far[0]),
+      time: String(timeA),
+      background: 'ff00ff',
+    });
+    await page.goto(`${server.url}/viewer.html?${query}`, { waitUntil: 'load' });
+    await page.waitForFunction(() => window.viewer && window.viewer.state !== 'loading',
+      { timeout: 90000 });
+    const state = await page.evaluate(() => ({ ...window.viewer, showTime: undefined }));
+    if (state.state !== 'ready') problems.push(`the page failed: ${state.error}`);
+    if (problems.length) fail(`the export did not load cleanly:\n  ${problems.join('\n  ')}`);
+    console.log(`ok: the page loaded ${path.basename(options.file)} without errors`);
+    if (options.seconds && options.fps) {
+      const step = 1 / Number(options.fps);
+      figure('animation length minus --seconds, in seconds',
+        Math.abs(state.duration - Number(options.seconds)), '<=', step + 1e-6);
+    }
+
+    const picture = async (time, name) => {
+      await page.evaluate((t) => window.viewer.showTime(t), time);
+      const png = PNG.sync.read(Buffer.from(await page.screenshot({ type: 'png',
+        clip: { x: 0, y: 0, width, height } })));
+      fs.writeFileSync(`${shotPrefix}-${name}.png`, PNG.sync.write(png));
+      return png;
+    };
+    const a = await picture(timeA, `t${timeA}`);
+    const b = await picture(timeB, `t${timeB}`);
+    figure(`covered share at ${timeA} s`, coverage(a), '>=', 0.005);
+    figure(`covered share at ${timeB} s`, coverage(b), '>=', 0.005);
+    figure(`share of pixels changed from ${timeA} s to ${timeB} s`, changedShare(a, b), '>=', 0.002);
+
+    const shown = await picture(sampleTime, `sample-t${sampleTime}`);
+    const { iou, both, either } = intersectionOverUnion(shown, mask);
+    console.log(`silhouettes at ${sampleTime} s: ${both} pixels in both, ${either} in either`);
+    figure('intersection over union with the library\'s view', iou, '>=',
+      Number(options['min-iou'] ?? 0.95));
   }
-
-  const picture = async (time, name) => {
-    await page.evaluate((t) => window.viewer.showTime(t), time);
-    const png = PNG.sync.read(Buffer.from(await page.screenshot({ type: 'png',
-      clip: { x: 0, y: 0, width, height } })));
-    fs.writeFileSync(`${shotPrefix}-${name}.png`, PNG.sync.write(png));
-    return png;
-  };
-  const a = await picture(timeA, `t${timeA}`);
-  const b = await picture(timeB, `t${timeB}`);
-  figure(`covered share at ${timeA} s`, coverage(a), '>=', 0.005);
-  figure(`covered share at ${timeB} s`, coverage(b), '>=', 0.005);
-  figure(`share of pixels changed from ${timeA} s to ${timeB} s`, changedShare(a, b), '>=', 0.002);
-
-  const shown = await picture(sampleTime, `sample-t${sampleTime}`);
-  const { iou, both, either } = intersectionOverUnion(shown, mask);
-  console.log(`silhouettes at ${sampleTime} s: ${both} pixels in both, ${either} in either`);
-  figure('intersection over union with the library\'s view', iou, '>=',
-    Number(options['min-iou'] ?? 0.95));
 
   if (options['page-shot']) {
     // The page as a person opens it: the camera framing the model, the animation
