@@ -383,6 +383,8 @@ tinygltf::Model buildModel(std::vector<Track>& tracks, double fps, bool withFloo
     // A glTF animation needs at least one channel: none when nothing moves.
     if (!animation.channels.empty()) b.model.animations.push_back(animation);
 
+    // A scene with nothing to draw and nothing moving has no data: a buffer must hold some.
+    if (b.model.buffers[0].data.empty()) b.model.buffers.clear();
     tinygltf::Scene scene;
     scene.nodes = {0};
     b.model.scenes.push_back(scene);

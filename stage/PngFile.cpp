@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Kept private to this file (static), so a program that links its own stb_image_write
@@ -55,12 +56,16 @@ std::string writeBytes(const std::string& path, const std::vector<unsigned char>
                       (creation == PngCreation::OnlyNew ? O_EXCL | O_NOFOLLOW : O_TRUNC);
     const int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) return std::strerror(errno);
+    // Only a regular file is removed when the write fails: a name that leads to a device
+    // (/dev/full) must not lose it.
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     const bool written = writeAll(fd, bytes.data(), bytes.size());
     int error = written ? 0 : errno;
     // close reports what a network or full file system could not take in the end.
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0) return "";
-    ::unlink(path.c_str());
+    if (regular) ::unlink(path.c_str());
     return std::strerror(error);
 }
 } // namespace

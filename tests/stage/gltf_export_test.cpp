@@ -192,6 +192,8 @@ struct Scene {
     Scene() {
         gear.setPosition({-6, 4, 1, 1});
         gear.setTilt(30);
+        gear.setLift(0.7);
+        train.setLift(0.4);
         train.setPosition({0, 8, 0, 1});
         walker.setPosition({6, -4, 0, 1});
         walker.setHeading(40);
