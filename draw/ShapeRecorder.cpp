@@ -2,6 +2,7 @@
 
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
+#include "draw/ShapeCapture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +66,11 @@ struct State {
     unsigned runMode = 0;
     double tex[2] = {0, 0}, norm[3] = {0, 0, 1};
     ShapeBounds bounds;
+    // What the capture needs of each primitive, whether baking or not: the texture last
+    // bound and the colour last set while recording the shape.
+    ShapeCapture* capture = nullptr;
+    int boundTexture = 0;
+    float currentColour[4] = {1, 1, 1, 1};
 };
 State state;
 
@@ -97,10 +103,11 @@ void recordWantedState() {
 
 } // namespace
 
-void beginShape(bool bake) {
+void beginShape(bool bake, ShapeCapture* capture) {
     state = State{};
     state.inShape = true;
     state.bake = bake;
+    state.capture = capture;
 }
 
 ShapeBounds endShape() {
@@ -147,6 +154,7 @@ void textureTransform(double sx, double sy, double ty) {
 }
 
 void bindTexture(int id) {
+    state.boundTexture = id;
     if (!state.bake) {
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(id));
         return;
@@ -156,6 +164,8 @@ void bindTexture(int id) {
 }
 
 void colour(float r, float g, float b, float a) {
+    const float wanted[4] = {r, g, b, a};
+    std::copy(wanted, wanted + 4, state.currentColour);
     if (!state.bake) {
         glColor4f(r, g, b, a);
         return;
@@ -189,30 +199,47 @@ void begin(unsigned mode) {
         if (state.runMode != 0 && state.runMode != mode) glMatrixMode(GL_MODELVIEW);
         state.runMode = mode;
     }
+    if (state.capture) state.capture->begin(mode, state.boundTexture, state.currentColour);
     glBegin(mode);
 }
 
+// Kept unbaked too, for the capture.
 void texCoord(double s, double t) {
-    if (!state.bake) {
-        glTexCoord2f(f(s), f(t));
-        return;
-    }
     state.tex[0] = f(s), state.tex[1] = f(t);
+    if (!state.bake) glTexCoord2f(f(s), f(t));
 }
 
 void normal(double x, double y, double z) {
-    if (!state.bake) {
-        glNormal3f(f(x), f(y), f(z));
-        return;
-    }
     state.norm[0] = f(x), state.norm[1] = f(y), state.norm[2] = f(z);
+    if (!state.bake) glNormal3f(f(x), f(y), f(z));
 }
+
+namespace {
+// The vertex as the list draws it, in the shape's frame: the texture transform applied
+// and the normal turned with the model-view and made unit length, as GL_NORMALIZE does.
+void captureVertex(const double at[3]) {
+    CapturedVertex v;
+    double n[3];
+    state.modelView.back().applyToNormal(state.norm, n);
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (length > 0)
+        n[0] /= length, n[1] /= length, n[2] /= length;
+    else
+        n[0] = 0, n[1] = 0, n[2] = 1; // a normal of no length lights nothing: any will do
+    for (int i = 0; i < 3; ++i)
+        v.position[i] = f(at[i]), v.normal[i] = f(n[i]);
+    v.texCoord[0] = f(state.texScale[0] * state.tex[0]);
+    v.texCoord[1] = f(state.texScale[1] * state.tex[1] + state.texShiftT);
+    state.capture->vertex(v);
+}
+} // namespace
 
 void vertex(double x, double y, double z) {
     const double in[3] = {f(x), f(y), f(z)};
     double at[3];
     state.modelView.back().apply(in, at);
     if (state.inShape) grow(state.bounds, at);
+    if (state.capture) captureVertex(at);
     if (!state.bake) {
         glVertex3f(f(x), f(y), f(z));
         return;
@@ -227,7 +254,10 @@ void vertex(double x, double y, double z) {
     glVertex3f(f(at[0]), f(at[1]), f(at[2]));
 }
 
-void end() { glEnd(); }
+void end() {
+    if (state.capture) state.capture->end();
+    glEnd();
+}
 
 } // namespace recorder
 

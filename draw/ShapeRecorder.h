@@ -2,6 +2,8 @@
 
 namespace kivo {
 
+class ShapeCapture;
+
 // How this library's own parts and floor are recorded into display lists. Every choice
 // draws the same triangles with the same attributes; they differ in how many commands a
 // list holds and which state it touches. All are on by default; the frame benchmark turns
@@ -31,7 +33,9 @@ struct ShapeBounds {
 // only when it changes.
 namespace recorder {
 
-void beginShape(bool bake);
+// With `capture`, every primitive of the shape is also handed to it as triangles in the
+// shape's frame (the export keeps them); the list is recorded as without it.
+void beginShape(bool bake, ShapeCapture* capture = nullptr);
 ShapeBounds endShape();
 bool baking();
 // The texture a surface of the shape being recorded binds for `id`: the body texture in

@@ -1,14 +1,15 @@
 #pragma once
 
 // The whole public interface of kivo in one include: parts and devices (mechanism/), planar
-// linkages (linkage/), the drawing toolkit (draw/) and the stage with its camera, keys, pictures and command line
-// (stage/). Each header can still be included by itself, as <kivo/stage/Stage.h> from the
-// installed package or "stage/Stage.h" inside this tree.
+// linkages (linkage/), the drawing toolkit (draw/) and the stage with its camera, keys, pictures
+// and command line (stage/). Each header can still be included by itself, as <kivo/stage/Stage.h>
+// from the installed package or "stage/Stage.h" inside this tree.
 
 #include "draw/DrawState.h"
 #include "draw/GearProfile.h"
 #include "draw/GearShape.h"
 #include "draw/Report.h"
+#include "draw/ShapeCapture.h"
 #include "draw/ShapeRecorder.h"
 #include "draw/Solids.h"
 
@@ -38,6 +39,7 @@
 #include "stage/CommandLine.h"
 #include "stage/Controls.h"
 #include "stage/Framing.h"
+#include "stage/GltfExport.h"
 #include "stage/Ground.h"
 #include "stage/Overlay.h"
 #include "stage/Stage.h"

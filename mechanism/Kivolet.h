@@ -1,10 +1,12 @@
 #pragma once
 
+#include "draw/ShapeCapture.h"
 #include "draw/ShapeRecorder.h"
 #include "mechanism/Pose.h"
 
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 namespace kivo {
@@ -32,6 +34,8 @@ class Kivolet {
     bool dirty = false;       // the rotation must be rebuilt from the angles before use
     KivoDev* owner = nullptr; // the device that adopted this part, if any
     ShapeBounds shapeBounds;  // where the list's vertices lie in the part's frame, if known
+    // The textured shape's triangles, kept only while shapeCaptureWanted (for an export).
+    std::shared_ptr<const CapturedShape> capturedShape;
 
     Kivolet();
     // Parts are registered by address, so they are neither copied nor moved.

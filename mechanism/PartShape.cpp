@@ -3,6 +3,7 @@
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
 #include "draw/Report.h"
+#include "draw/ShapeCapture.h"
 #include "draw/ShapeRecorder.h"
 #include "mechanism/Kivolet.h"
 
@@ -33,6 +34,28 @@ int recordList(const std::function<void()>& draw) {
 
 unsigned shapeListMode = GL_COMPILE;
 
+namespace {
+// The line style draws other primitives (facets one by one, outlines) and no textures; an
+// export shows the textured shape whatever the style, so the shape is built once more in
+// the textured style for the capture alone, into a list that is thrown away.
+std::shared_ptr<const CapturedShape> captureTexturedShape(const std::function<void()>& draw) {
+    ShapeCapture capture;
+    const bool wasCartoon = cartoonStyle;
+    cartoonStyle = false;
+    texturedStyle = true;
+    const GLuint scratch = glGenLists(1);
+    glNewList(scratch, GL_COMPILE);
+    recorder::beginShape(recordingChoices.bakedTransforms, &capture);
+    draw();
+    recorder::endShape();
+    glEndList();
+    glDeleteLists(scratch, 1);
+    cartoonStyle = wasCartoon;
+    texturedStyle = !wasCartoon;
+    return std::make_shared<const CapturedShape>(capture.take());
+}
+} // namespace
+
 void recordShape(Kivolet& part, const std::function<void()>& draw,
                  std::initializer_list<int> images) {
     checkContextForRecording();
@@ -45,11 +68,18 @@ void recordShape(Kivolet& part, const std::function<void()>& draw,
     for (int image : images.size() ? images : usual)
         opaque = opaque && isOpaqueTexture(image);
     if (opaque) glDisable(GL_BLEND);
-    recorder::beginShape(texturedStyle && recordingChoices.bakedTransforms);
+    ShapeCapture capture;
+    const bool captureHere = shapeCaptureWanted && texturedStyle;
+    recorder::beginShape(texturedStyle && recordingChoices.bakedTransforms,
+                         captureHere ? &capture : nullptr);
     draw();
     part.shapeBounds = recorder::endShape();
     if (opaque) glEnable(GL_BLEND);
     glEndList();
+    if (captureHere)
+        part.capturedShape = std::make_shared<const CapturedShape>(capture.take());
+    else if (shapeCaptureWanted)
+        part.capturedShape = captureTexturedShape(draw);
 }
 
 void useSegments(int textured, int lineStyle) {

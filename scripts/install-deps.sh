@@ -14,10 +14,16 @@ for list in "$@"; do
     done < "$here/$list"
 done
 
+# What the installed packages provide counts as installed too: a machine whose nodejs comes
+# from another source that bundles npm cannot take Debian's npm beside it.
+provided=$(dpkg-query -W -f='${db:Status-Abbrev} ${Provides}\n' 2>/dev/null |
+    awk '$1 == "ii" { $1 = ""; print }' | tr ',' '\n' | awk '{ print $1 }' | sort -u)
 missing=()
 for pkg in "${wanted[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+    [[ "$status" == "install ok installed" ]] && continue
+    grep -qxF "$pkg" <<<"$provided" && continue
+    missing+=("$pkg")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 

@@ -8,6 +8,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${KIVO_BUILD_DIR:-$here/../build}
 "$here/install-deps.sh" packages-demo.txt packages-test.txt packages-deb.txt
+"$here/install-web-deps.sh"
 KIVO_BUILD_DIR=$build "$here/build.sh" -DKIVO_BUILD_TESTS=ON
 cd "$build"
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j"$(nproc)" "$@"

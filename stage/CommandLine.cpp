@@ -3,6 +3,7 @@
 #include "draw/Report.h"
 #include "stage/Capture.h"
 #include "stage/Controls.h"
+#include "stage/GltfExport.h"
 #include "stage/Overlay.h"
 #include "stage/Signals.h"
 #include "stage/Stage.h"
@@ -51,6 +52,7 @@ bool captureTaken(const CommandLineOptions& o) {
     return !o.recordFolder.empty() || !o.screenshotFile.empty();
 }
 const char* const oneCapture = "only one of --record and --screenshot, once, per run";
+const char* const exportAlone = "--export runs alone: once, without --record or --screenshot";
 
 // What a value option does with its value: empty when taken, else the problem.
 using TakeValue = std::string (*)(CommandLineOptions&, const std::string& name,
@@ -79,18 +81,33 @@ const OptionRow optionTable[] = {
      "write each frame to FOLDER as frame-00000.png, frame-00001.png,\n"
      "... and end after --seconds of animation",
      [](CommandLineOptions& o, const std::string&, const std::string& v) -> std::string {
+         if (!o.exportFile.empty()) return exportAlone;
          if (captureTaken(o)) return oneCapture;
          if (v.empty()) return "--record needs a folder";
          o.recordFolder = v;
          return "";
      },
      nullptr},
-    {"--fps", nullptr, "F", "frames per second of animation while recording (default 30)",
+    {"--export", nullptr, "FILE",
+     "write the animation as a glTF 2.0 file (FILE.glb; FILE.gltf:\n"
+     "JSON with its data embedded), sampled at --fps for --seconds,\n"
+     "and end (status 1 when it cannot be written)",
+     [](CommandLineOptions& o, const std::string&, const std::string& v) -> std::string {
+         if (captureTaken(o) || !o.exportFile.empty()) return exportAlone;
+         if (v.empty()) return "--export needs a file name";
+         o.exportFile = v;
+         return "";
+     },
+     nullptr},
+    {"--export-floor", nullptr, nullptr, "put the floor into the export as one textured plane",
+     nullptr, [](CommandLineOptions& o) { o.exportFloor = true; }},
+    {"--fps", nullptr, "F",
+     "frames per second of animation while recording or exporting\n(default 30)",
      [](CommandLineOptions& o, const std::string& n, const std::string& v) {
          return takePositive(o.framesPerSecond, n, v);
      },
      nullptr},
-    {"--seconds", nullptr, "S", "length of the recording in seconds (default 5)",
+    {"--seconds", nullptr, "S", "length of the recording or export in seconds (default 5)",
      [](CommandLineOptions& o, const std::string& n, const std::string& v) {
          return takePositive(o.seconds, n, v);
      },
@@ -99,6 +116,7 @@ const OptionRow optionTable[] = {
      "draw the scene at animation time --at, save it as FILE (PNG)\n"
      "and end (status 1 when it cannot be written)",
      [](CommandLineOptions& o, const std::string&, const std::string& v) -> std::string {
+         if (!o.exportFile.empty()) return exportAlone;
          if (captureTaken(o)) return oneCapture;
          if (v.empty()) return "--screenshot needs a file name";
          o.screenshotFile = v;
@@ -181,8 +199,11 @@ CommandLineOptions parseCommandLine(const std::vector<std::string>& arguments, b
         else if (name == "--at")
             atGiven = true;
     }
-    if (options.recordFolder.empty() && (fpsGiven || secondsGiven))
-        options.problems.push_back("--fps and --seconds only act with --record" +
+    if (options.recordFolder.empty() && options.exportFile.empty() && (fpsGiven || secondsGiven))
+        options.problems.push_back("--fps and --seconds only act with --record or --export" +
+                                   std::string(helpHint));
+    if (options.exportFile.empty() && options.exportFloor)
+        options.problems.push_back("--export-floor only acts with --export" +
                                    std::string(helpHint));
     if (options.screenshotFile.empty() && atGiven)
         options.problems.push_back("--at only acts with --screenshot" + std::string(helpHint));
@@ -233,6 +254,9 @@ void applyCommandLine(const CommandLineOptions& options) {
         recordingAskedFor = true;
         startRecording(options.recordFolder, options.framesPerSecond, options.seconds);
     }
+    if (!options.exportFile.empty())
+        startExport(options.exportFile, options.seconds, options.framesPerSecond,
+                    options.exportFloor);
     if (!options.screenshotFile.empty())
         startScreenshot(options.screenshotFile, options.screenshotSeconds);
     if (options.width > 0) setWindowSize(options.width, options.height);

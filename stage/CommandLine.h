@@ -14,6 +14,9 @@ namespace kivo {
 //   --size WxH        the window's size (800x600), so that of recordings and screenshots
 //   --overlay         show the overlay from the start, in recordings and screenshots too
 //   --vsync           cap the frame rate with the buffer swap interval
+//   --export FILE     write the animation as glTF 2.0 (FILE.glb, or FILE.gltf as JSON) and
+//                     end; --seconds and --fps set its length and sampling
+//   --export-floor    put the floor into the export as one textured plane
 //   --help, -h        list the options and keys, and end
 // Values may also be joined with '=' (--fps=10). A value that starts with "--" is taken
 // for the next option, not for a value: `--record --fps 10` is a --record without its
@@ -35,6 +38,8 @@ struct CommandLineOptions {
     double screenshotSeconds = 0;
     int width = 0, height = 0; // 0: the stage's default size
     bool overlay = false;
+    std::string exportFile; // empty: no export
+    bool exportFloor = false;
     // One line each, in the order met, for reportProblem: unknown options, missing or bad
     // values, options that cannot act alone, two pictures asked for.
     std::vector<std::string> problems;

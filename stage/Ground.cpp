@@ -110,6 +110,9 @@ Ground::Ground(int kind) {
     }
     glPopMatrix();
     glDisable(GL_FOG);
+    this->texture = texture;
+    repeatsPerTile = r;
+    alpha = texturedStyle && mirrorFloor ? 0.75f : 1.0f;
     if (opaque) glEnable(GL_BLEND);
     glEndList();
 }

@@ -9,7 +9,10 @@ namespace kivo {
 // kinds are translucent mirrors. Line style: a light blue grid.
 class Ground {
   public:
-    int32_t listId = 0; // the floor list; the unit-tile list is listId - 1
+    int32_t listId = 0;       // the floor list; the unit-tile list is listId - 1
+    int texture = -1;         // the floor's image; -1: none (the line style, a plain floor)
+    float repeatsPerTile = 1; // the image's repeats across one 10 x 10 tile
+    float alpha = 1;          // the floor's colour's alpha (a mirror lets the reflection through)
 
     // kind 1 marble, 2 tiles, 3 asphalt, 4 rock, 5 industrial; anything else is a plain
     // white mirror floor. Needs the GL context and the style flags of the stage.

@@ -8,6 +8,7 @@
 #include "stage/Capture.h"
 #include "stage/CommandLine.h"
 #include "stage/Controls.h"
+#include "stage/GltfExport.h"
 #include "stage/Ground.h"
 #include "stage/Overlay.h"
 #include "stage/Signals.h"
@@ -270,6 +271,8 @@ void drawFrame() {
 bool frameStep() {
     // Without a window there is no context to draw into and nothing to wait for.
     if (!stageWindow) return false;
+    // An export takes the poses of each step and draws nothing.
+    if (exportAskedFor()) return exportFrameStep();
     if (windowTooLargeToDraw()) {
         // Nothing to draw into until the window is smaller again; wait for events
         // rather than spin, and still end on Escape or close.
@@ -313,7 +316,7 @@ void shutdownStage() {
     glfwTerminate();
     stageWindow = nullptr;
     // A picture asked for that is not there is a failed run, for scripts to see.
-    if (screenshotFailed()) std::exit(1);
+    if (screenshotFailed() || exportFailed()) std::exit(failedOutputExitStatus);
     // A recording asked for on the command line that was not completed: the program's
     // status says so, after the kivo: line that said why.
     if (const int status = commandLineExitStatus()) std::exit(status);

@@ -45,7 +45,7 @@ hint='(--help lists the options)'
 check_usage_error "kivo: unknown option \"--bogus\" $hint" --bogus
 check_usage_error "kivo: --record needs a value $hint" --record --fps 10
 check_usage_error "kivo: --fps \"ten\" is not a positive number $hint" --record out --fps ten
-check_usage_error "kivo: --fps and --seconds only act with --record $hint" --seconds 3
+check_usage_error "kivo: --fps and --seconds only act with --record or --export $hint" --seconds 3
 
 # Standard error into a pipe that nobody reads any more: its reader has ended already.
 exec 7> >(exec true)

@@ -90,3 +90,40 @@ TEST(ImageNotFound, OneShortLineWithTheFirstFoldersAndAHint) {
     EXPECT_EQ(imageNotFoundMessage("X.tga", {"/a"}, false),
               "image X.tga not found in /a; set KIVO_TEXTURES or run kivo_texgen FOLDER");
 }
+
+TEST(CommandLine, ExportTakesItsFileLengthRateAndFloor) {
+    const CommandLineOptions o =
+        parseCommandLine({"--export", "out.glb", "--seconds", "2.5", "--fps=12", "--export-floor"});
+    EXPECT_TRUE(o.problems.empty()) << o.problems.front();
+    EXPECT_EQ(o.exportFile, "out.glb");
+    EXPECT_EQ(o.seconds, 2.5);
+    EXPECT_EQ(o.framesPerSecond, 12);
+    EXPECT_TRUE(o.exportFloor);
+    EXPECT_NE(commandLineHelp("p").find("--export FILE"), std::string::npos);
+    EXPECT_NE(commandLineHelp("p").find("--export-floor"), std::string::npos);
+}
+
+TEST(CommandLine, BadExportOptionsEndTheRunWithOneLine) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string mentions;
+    } cases[] = {
+        {{"--export"}, "--export needs a value"},
+        {{"--export="}, "--export needs a file name"},
+        {{"--export", "a.glb", "--record", "d"}, "--export runs alone"},
+        {{"--record", "d", "--export", "a.glb"}, "--export runs alone"},
+        {{"--screenshot", "a.png", "--export", "a.glb"}, "--export runs alone"},
+        {{"--export", "a.glb", "--export", "b.glb"}, "--export runs alone"},
+        {{"--export", "a.glb", "--seconds", "0"}, "--seconds \"0\" is not a positive number"},
+        {{"--export", "a.glb", "--fps", "-3"}, "--fps \"-3\" is not a positive number"},
+        {{"--export", "a.glb", "--fps", "inf"}, "--fps \"inf\""},
+        {{"--export-floor"}, "--export-floor only acts with --export"},
+        {{"--fps", "10"}, "only act with --record or --export"},
+    };
+    for (const auto& c : cases) {
+        const CommandLineOptions o = parseCommandLine(c.arguments);
+        ASSERT_EQ(o.problems.size(), 1u) << c.arguments.back();
+        EXPECT_NE(o.problems[0].find(c.mentions), std::string::npos) << o.problems[0];
+        EXPECT_NE(o.problems[0].find("--help"), std::string::npos) << o.problems[0];
+    }
+}

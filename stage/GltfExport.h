@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+namespace kivo {
+
+// The scene as a glTF 2.0 file: every part's textured shape as a mesh with its materials
+// and images, devices as nodes holding their parts' nodes (carried devices inside their
+// carriers), one root node turning the library's z-up into glTF's y-up, and one looping
+// animation of every node that moves.
+
+// Parts built from now on keep their shapes for an export; call it before building them
+// (the --export option does, before set-up).
+void keepShapesForExport();
+
+// Samples the devices at time k / fps for k = 0 .. round(seconds * fps), calling each
+// device's update itself, and writes the file: binary (.glb) unless the name ends in .gltf,
+// which holds JSON with its buffers embedded. The floor goes in as one textured plane when
+// `withFloor`. Call it after set-up, once the devices exist. False, after a kivo: line,
+// when it cannot be written (no partial file is left). The devices are left at time 0.
+bool exportGltf(const std::string& path, double seconds = 5, double fps = 30,
+                bool withFloor = false);
+
+// The command line's export: the program's own loop runs at the fixed step of 1 / fps and
+// the frame step takes each frame's poses instead of drawing, then writes the file and
+// ends the loop. Call it before setupStage.
+void startExport(const std::string& path, double seconds, double fps, bool withFloor);
+bool exportAskedFor();
+// Frame step side: takes the poses the program's update has just set (none before the
+// first update) and moves the clock on; false once the file is written or could not be.
+bool exportFrameStep();
+// An export was asked for and its file was not written.
+bool exportFailed();
+
+} // namespace kivo

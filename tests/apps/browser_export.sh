@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# browser_export.sh PROGRAM LIBRARY_VIEW WEB_DIR
+#
+# A program's glTF export as a web page shows it: PROGRAM --export writes the file (2 s at
+# 10 frames a second), then browser_view.mjs opens it in headless chromium with the page
+# in WEB_DIR (tools/web) and checks that it loads without errors, that it plays, and that
+# its silhouette at sample 7 (0.7 s), seen with the stage camera, matches the parts'
+# silhouette in the library's own view at that time (LIBRARY_VIEW, from the same camera)
+# with intersection over union of at least 0.98. Right poses measured 0.999 for both
+# programs; poses one step (0.1 s) off measured 0.93 for the gears and 0.85 for the
+# pusher, and the gears half a second off 0.957, which 0.95 would let through. The
+# pictures are kept in SHOT_DIR.
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+
+app=$1 library_view=$2 web_dir=$3
+seconds=2 fps=10 sample=7
+sample_time=$(awk -v k="$sample" -v f="$fps" 'BEGIN {print k / f}')
+
+for tool in node:nodejs chromium:chromium; do
+    command -v "${tool%%:*}" >/dev/null || fail "missing ${tool%%:*} (Debian package ${tool#*:})"
+done
+[ -d "$web_dir/node_modules/three" ] ||
+    fail "the page's node packages are not installed: run npm ci in $web_dir"
+
+start_xvfb 1280x1024
+
+APP_ARGS=(--export "$TMP/$app.glb" --seconds "$seconds" --fps "$fps")
+start_app "$app"
+wait_exit 60
+expect_exit_zero "--export"
+expect_silent
+[ -s "$TMP/$app.glb" ] || fail "$app --export wrote no file"
+note "ok: $app wrote $(stat -c %s "$TMP/$app.glb") bytes of glTF"
+
+# The library's view, from the same kind of working folder (the images are found there).
+(cd "$WORK" && exec "$library_view" "$app" "$sample_time" "$TMP/mask.png" \
+    "$TMP/library.png") >"$TMP/camera.txt" 2>"$TMP/view.err" ||
+    fail "library_view failed: $(cat "$TMP/view.err")"
+cp "$TMP/library.png" "$SHOT_DIR/$TEST_NAME-library-t$sample_time.png"
+note "library's camera: $(tr '\n' ' ' <"$TMP/camera.txt")"
+
+node "$(dirname "$0")/browser_view.mjs" --web "$web_dir" --file "$TMP/$app.glb" \
+    --camera "$TMP/camera.txt" --mask "$TMP/mask.png" --times "0,1" --sample "$sample_time" \
+    --seconds "$seconds" --fps "$fps" --min-iou 0.98 --shots "$SHOT_DIR/$TEST_NAME" \
+    --page-shot "$SHOT_DIR/$TEST_NAME-page.png" ||
+    fail "the export does not show as it should in the browser"
