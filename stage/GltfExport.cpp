@@ -498,6 +498,15 @@ bool exportFrameStep() {
     return true;
 }
 
-bool exportFailed() { return theExport.asked && !theExport.written; }
+bool exportFailed() {
+    if (!theExport.asked || theExport.written) return false;
+    if (!theExport.done && theExport.steps > 0) {
+        theExport.done = true; // said once
+        reportProblem(theExport.path + " was not written: the program ended after " +
+                      std::to_string(theExport.steps - 1) + " of " +
+                      std::to_string(sampleCount(theExport.seconds, theExport.fps)) + " samples");
+    }
+    return true;
+}
 
 } // namespace kivo

@@ -301,3 +301,21 @@ INSTANTIATE_TEST_SUITE_P(Styles, GltfExport,
                                                 : info.param.textured  ? "Textured"
                                                                        : "LineStyle");
                          });
+
+TEST(GltfExportLoop, ALoopEndedBeforeTheLastSampleWritesNothingAndFails) {
+    setupTestStage(true);
+    Pusher pusher{6, 1};
+    const std::string path = tempPath("cut.glb");
+    startExport(path, 1, 10, false);
+    for (int step = 0; step < 3; ++step) {
+        ASSERT_TRUE(frameStep());
+        pusher.update(static_cast<float>(elapsedSeconds));
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(exportFailed());
+    EXPECT_TRUE(exportFailed()); // said once
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said,
+              "kivo: " + path + " was not written: the program ended after 2 of 11 samples\n");
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
