@@ -291,8 +291,9 @@ CapturedShape floorShape() {
     return shape;
 }
 
-bool moves(const std::vector<Trs>& samples, const double Trs::*unused, int which) {
-    (void)unused;
+// Whether any sample differs from the first in translation (0), rotation (1) or scale (2),
+// as the file would hold them.
+bool moves(const std::vector<Trs>& samples, int which) {
     const Trs& first = samples.front();
     for (const Trs& s : samples) {
         const double* a = which == 0 ? s.t : which == 1 ? s.r : s.s;
@@ -303,7 +304,7 @@ bool moves(const std::vector<Trs>& samples, const double Trs::*unused, int which
     return false;
 }
 
-// The model of the sampled scene, or empty with `why`.
+// The model of the sampled scene.
 tinygltf::Model buildModel(std::vector<Track>& tracks, double fps, bool withFloor) {
     ModelBuilder b;
     tinygltf::Node root;
@@ -353,7 +354,7 @@ tinygltf::Model buildModel(std::vector<Track>& tracks, double fps, bool withFloo
                     q[c] = -q[c];
         }
         for (int which = 0; which < 3; ++which) {
-            if (!moves(samples, nullptr, which)) continue;
+            if (!moves(samples, which)) continue;
             if (times < 0) {
                 std::vector<float> t;
                 for (std::size_t k = 0; k < samples.size(); ++k)
@@ -443,10 +444,16 @@ CommandLineExport theExport;
 void keepShapesForExport() { shapeCaptureWanted = true; }
 
 bool exportGltf(const std::string& path, double seconds, double fps, bool withFloor) {
-    if (!(fps > 0) || !(seconds > 0)) {
+    if (!(fps > 0) || !(seconds > 0) || !std::isfinite(fps) || !std::isfinite(seconds)) {
         reportProblem("cannot write " + path + ": seconds and frames per second must be above 0");
         return false;
     }
+    // Without it the file would hold the placements and no shapes, which looks like a
+    // broken export rather than a call made too late.
+    if (!shapeCaptureWanted)
+        reportProblem("the parts' shapes were not kept, so " + path +
+                      " holds only their placements: call keepShapesForExport before building "
+                      "the parts");
     std::vector<Track> tracks = sceneTracks();
     const int samples = sampleCount(seconds, fps);
     for (int k = 0; k < samples; ++k) {
@@ -491,6 +498,15 @@ bool exportFrameStep() {
     return true;
 }
 
-bool exportFailed() { return theExport.asked && !theExport.written; }
+bool exportFailed() {
+    if (!theExport.asked || theExport.written) return false;
+    if (!theExport.done && theExport.steps > 0) {
+        theExport.done = true; // said once
+        reportProblem(theExport.path + " was not written: the program ended after " +
+                      std::to_string(theExport.steps - 1) + " of " +
+                      std::to_string(sampleCount(theExport.seconds, theExport.fps)) + " samples");
+    }
+    return true;
+}
 
 } // namespace kivo

@@ -29,7 +29,8 @@ bool exportAskedFor();
 // Frame step side: takes the poses the program's update has just set (none before the
 // first update) and moves the clock on; false once the file is written or could not be.
 bool exportFrameStep();
-// An export was asked for and its file was not written.
+// An export was asked for and its file was not written. Says why in a kivo: line when the
+// program's loop ended before the last sample (a failed write or set-up has said so).
 bool exportFailed();
 
 } // namespace kivo

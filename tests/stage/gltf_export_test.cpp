@@ -210,6 +210,9 @@ void updateAll(float t) {
 struct ExportCase {
     const char* file;
     bool textured;
+    // Through the command line's way: the program's own loop of frame steps and updates
+    // at the fixed step, instead of exportGltf calling the updates itself.
+    bool programLoop;
 };
 
 class GltfExport : public ::testing::TestWithParam<ExportCase> {};
@@ -221,7 +224,17 @@ TEST_P(GltfExport, ReadBackHoldsEachPartsTrianglesAndPosesAtEverySample) {
     Scene scene;
     const double seconds = 1.5, fps = 8;
     const std::string path = tempPath(c.file);
-    ASSERT_TRUE(exportGltf(path, seconds, fps));
+    if (c.programLoop) {
+        startExport(path, seconds, fps, false);
+        int steps = 0;
+        while (frameStep()) {
+            updateAll(static_cast<float>(elapsedSeconds));
+            ASSERT_LT(++steps, 100);
+        }
+        ASSERT_FALSE(exportFailed());
+    } else {
+        ASSERT_TRUE(exportGltf(path, seconds, fps));
+    }
     const tinygltf::Model model = readBack(path);
     std::remove(path.c_str());
 
@@ -280,8 +293,29 @@ TEST_P(GltfExport, ReadBackHoldsEachPartsTrianglesAndPosesAtEverySample) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, GltfExport,
-                         ::testing::Values(ExportCase{"textured.glb", true},
-                                           ExportCase{"line.gltf", false}),
+                         ::testing::Values(ExportCase{"textured.glb", true, false},
+                                           ExportCase{"line.gltf", false, false},
+                                           ExportCase{"loop.glb", true, true}),
                          [](const auto& info) {
-                             return std::string(info.param.textured ? "Textured" : "LineStyle");
+                             return std::string(info.param.programLoop ? "ProgramLoop"
+                                                : info.param.textured  ? "Textured"
+                                                                       : "LineStyle");
                          });
+
+TEST(GltfExportLoop, ALoopEndedBeforeTheLastSampleWritesNothingAndFails) {
+    setupTestStage(true);
+    Pusher pusher{6, 1};
+    const std::string path = tempPath("cut.glb");
+    startExport(path, 1, 10, false);
+    for (int step = 0; step < 3; ++step) {
+        ASSERT_TRUE(frameStep());
+        pusher.update(static_cast<float>(elapsedSeconds));
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(exportFailed());
+    EXPECT_TRUE(exportFailed()); // said once
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said,
+              "kivo: " + path + " was not written: the program ended after 2 of 11 samples\n");
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
