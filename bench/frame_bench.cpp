@@ -21,7 +21,7 @@
 //   walker-P       the same with P pairs of legs on its crank
 //   startup        times process start to the first frame swapped, split by stage
 // CHOICES: "all" (the default), "none", or a comma-separated list of the recording choices to
-// keep on: strips, floor, blend, shared, baked, clip.
+// keep on: strips, floor, blend, shared, baked, clip, grouped.
 #include "ReferenceGears.h"
 #include "ReferenceScene.h"
 #include "draw/DrawState.h"
@@ -87,19 +87,20 @@ double msSinceProcessStart() {
 bool parseChoices(const std::string& text) {
     RecordingChoices& c = recordingChoices;
     if (text == "all") return true;
-    c = RecordingChoices{false, false, false, false, false, false};
+    c = RecordingChoices{false, false, false, false, false, false, false};
     if (text == "none") return true;
     std::size_t at = 0;
     while (at <= text.size()) {
         const std::size_t comma = std::min(text.find(',', at), text.size());
         const std::string name = text.substr(at, comma - at);
-        bool* flag = name == "strips"   ? &c.strips
-                     : name == "floor"  ? &c.oneFloorPrimitive
-                     : name == "blend"  ? &c.opaqueWithoutBlend
-                     : name == "shared" ? &c.sharedImageBinding
-                     : name == "baked"  ? &c.bakedTransforms
-                     : name == "clip"   ? &c.clipOnlyAcrossFloor
-                                        : nullptr;
+        bool* flag = name == "strips"    ? &c.strips
+                     : name == "floor"   ? &c.oneFloorPrimitive
+                     : name == "blend"   ? &c.opaqueWithoutBlend
+                     : name == "shared"  ? &c.sharedImageBinding
+                     : name == "baked"   ? &c.bakedTransforms
+                     : name == "clip"    ? &c.clipOnlyAcrossFloor
+                     : name == "grouped" ? &c.groupedByTexture
+                                         : nullptr;
         if (!flag) return false;
         *flag = true;
         at = comma + 1;
@@ -210,9 +211,10 @@ int numberAfter(const std::string& scene, const char* prefix) {
 
 int main(int argc, char** argv) {
     if (argc < 3 || !parseChoices(argc > 3 ? argv[3] : "all")) {
-        std::fprintf(stderr,
-                     "usage: %s SCENE FRAMES [all|none|strips,floor,blend,shared,baked,clip]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s SCENE FRAMES [all|none|strips,floor,blend,shared,baked,clip,grouped]\n",
+            argv[0]);
         return 2;
     }
     const std::string scene = argv[1];
