@@ -11,6 +11,8 @@
 //   cartoon        style_cartoon: line style with the Pusher
 //   scratch        style_scratch: marble mirror floor with the Pusher
 //   gears          style_gears: tiled mirror floor with the gear train and its planets
+//   reference-gears  the same with each gear drawn from a hand-written list of strips
+//                  (bench/ReferenceGears); posts, axles and arms are the library's own
 //   grid-N         N Pushers on a square grid 14 apart, phases t + 0.37 i, the camera at its
 //                  start angles and 20 * max(1, sqrt N) away
 //   floor-N        the floor alone, seen by grid-N's camera (what grid-N costs without Pushers)
@@ -19,7 +21,8 @@
 //   walker-P       the same with P pairs of legs on its crank
 //   startup        times process start to the first frame swapped, split by stage
 // CHOICES: "all" (the default), "none", or a comma-separated list of the recording choices to
-// keep on: strips, floor, blend, shared, baked, clip.
+// keep on: strips, floor, blend, shared, baked, clip, grouped.
+#include "ReferenceGears.h"
 #include "ReferenceScene.h"
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
@@ -84,19 +87,20 @@ double msSinceProcessStart() {
 bool parseChoices(const std::string& text) {
     RecordingChoices& c = recordingChoices;
     if (text == "all") return true;
-    c = RecordingChoices{false, false, false, false, false, false};
+    c = RecordingChoices{false, false, false, false, false, false, false};
     if (text == "none") return true;
     std::size_t at = 0;
     while (at <= text.size()) {
         const std::size_t comma = std::min(text.find(',', at), text.size());
         const std::string name = text.substr(at, comma - at);
-        bool* flag = name == "strips"   ? &c.strips
-                     : name == "floor"  ? &c.oneFloorPrimitive
-                     : name == "blend"  ? &c.opaqueWithoutBlend
-                     : name == "shared" ? &c.sharedImageBinding
-                     : name == "baked"  ? &c.bakedTransforms
-                     : name == "clip"   ? &c.clipOnlyAcrossFloor
-                                        : nullptr;
+        bool* flag = name == "strips"    ? &c.strips
+                     : name == "floor"   ? &c.oneFloorPrimitive
+                     : name == "blend"   ? &c.opaqueWithoutBlend
+                     : name == "shared"  ? &c.sharedImageBinding
+                     : name == "baked"   ? &c.bakedTransforms
+                     : name == "clip"    ? &c.clipOnlyAcrossFloor
+                     : name == "grouped" ? &c.groupedByTexture
+                                         : nullptr;
         if (!flag) return false;
         *flag = true;
         at = comma + 1;
@@ -207,9 +211,10 @@ int numberAfter(const std::string& scene, const char* prefix) {
 
 int main(int argc, char** argv) {
     if (argc < 3 || !parseChoices(argc > 3 ? argv[3] : "all")) {
-        std::fprintf(stderr,
-                     "usage: %s SCENE FRAMES [all|none|strips,floor,blend,shared,baked,clip]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s SCENE FRAMES [all|none|strips,floor,blend,shared,baked,clip,grouped]\n",
+            argv[0]);
         return 2;
     }
     const std::string scene = argv[1];
@@ -220,7 +225,8 @@ int main(int argc, char** argv) {
     const int floorOf = numberAfter(scene, "floor-");
     const int referenceOf = numberAfter(scene, "reference-");
     const bool line = scene == "floor-line" || scene == "cartoon";
-    const bool gears = scene == "gears";
+    const bool gearsReference = scene == "reference-gears";
+    const bool gears = scene == "gears" || gearsReference;
     const int walkerPairs = scene == "walker" ? 3 : numberAfter(scene, "walker-");
     if (walkerPairs > 0) // style_linkage's stage
         setupStage("bench", true, true, 2, 5);
@@ -246,6 +252,7 @@ int main(int argc, char** argv) {
     cameraDistance = static_cast<float>(20.0 * std::max(1.0, std::sqrt(double(cameraOf))));
     placeOnGrid(count);
     if (gears) gearTrain = std::make_unique<GearTrain>();
+    if (gearsReference) useReferenceGears(*gearTrain);
     if (reference) {
         buildReferenceLists();
         devices.clear(); // drawn only by the hand-written lists

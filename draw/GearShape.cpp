@@ -5,6 +5,7 @@
 #include "draw/ShapeRecorder.h"
 #include "draw/Solids.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -18,28 +19,92 @@ using recorder::normal;
 using recorder::texCoord;
 using recorder::vertex;
 
-// A rim face at height z between the hub circle and the tooth outline, facing +z or -z.
-// Each outline point pairs with the hub point in its direction, so the strip's quads
-// stay simple however deep the gaps; the texture spans the tip circle.
-void toothedFace(const std::vector<PlanePoint>& outline, double hubRadius, double tipRadius,
-                 double z, double facing) {
-    auto emit = [&](double x, double y) {
-        texCoord(0.5 + 0.5 * x / tipRadius, 0.5 + 0.5 * y / tipRadius);
-        vertex(x, y, z);
+struct Circle {
+    std::vector<PlanePoint> points; // unit circle, counter-clockwise from +x, closed
+    explicit Circle(int n) {
+        for (int i = 0; i <= n; ++i)
+            points.push_back({std::cos(twoPi * i / n), std::sin(twoPi * i / n)});
+    }
+};
+
+// A rim face at height z between the hub circle and the tooth outline, facing +z or -z,
+// as plain triangles; the texture spans the tip circle. Long thin triangles cost the
+// rasterizer far more than their area (it shades every small block a triangle touches), so
+// the face is cut into a ring from the hub's polygon out to the roots, joined to the root
+// points by angle, and each tooth above its two root corners as a zigzag across its width.
+void toothedFace(const std::vector<PlanePoint>& outline, int teeth, const Circle& hub,
+                 double hubRadius, double tipRadius, double z, double facing) {
+    const std::size_t perTooth = outline.size() / static_cast<std::size_t>(teeth);
+    auto emit = [&](const PlanePoint& p) {
+        texCoord(0.5 + 0.5 * p.x / tipRadius, 0.5 + 0.5 * p.y / tipRadius);
+        vertex(p.x, p.y, z);
     };
-    recorder::begin(GL_TRIANGLE_STRIP);
+    // counter-clockwise seen from the side it faces
+    auto triangle = [&](const PlanePoint& a, const PlanePoint& b, const PlanePoint& c) {
+        emit(a);
+        if (facing > 0)
+            emit(b), emit(c);
+        else
+            emit(c), emit(b);
+    };
+    recorder::begin(GL_TRIANGLES);
     normal(0.0, 0.0, facing);
-    for (std::size_t i = 0; i <= outline.size(); ++i) {
-        const PlanePoint& p = outline[i % outline.size()];
-        const double r = std::hypot(p.x, p.y);
-        const double hx = p.x * hubRadius / r, hy = p.y * hubRadius / r;
-        // counter-clockwise seen from the side it faces
-        if (facing > 0) {
-            emit(hx, hy);
-            emit(p.x, p.y);
+    // The ring: the outline's points on the root circle (the middle of each gap and each
+    // tooth's two corners) and the hub polygon's, both counter-clockwise from the middle of
+    // the gap before tooth 0, joined by walking round them in step.
+    std::vector<PlanePoint> outer, inner;
+    std::vector<double> outerAngle, innerAngle;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(teeth); ++k) {
+        for (std::size_t i : {std::size_t{0}, std::size_t{1}, perTooth - 1}) {
+            const PlanePoint& p = outline[k * perTooth + i];
+            double a = std::atan2(p.y, p.x);
+            while (!outerAngle.empty() && a < outerAngle.back())
+                a += twoPi;
+            outer.push_back(p);
+            outerAngle.push_back(a);
+        }
+    }
+    const double start = outerAngle.front();
+    const std::size_t hubCount = hub.points.size() - 1;
+    for (std::size_t j = 0; j < hubCount; ++j) {
+        double a = twoPi * static_cast<double>(j) / static_cast<double>(hubCount);
+        while (a < start)
+            a += twoPi;
+        while (a >= start + twoPi)
+            a -= twoPi;
+        inner.push_back({hubRadius * hub.points[j].x, hubRadius * hub.points[j].y});
+        innerAngle.push_back(a);
+    }
+    // The hub's points in order from `start`.
+    const std::size_t firstInner = static_cast<std::size_t>(
+        std::min_element(innerAngle.begin(), innerAngle.end()) - innerAngle.begin());
+    std::rotate(inner.begin(), inner.begin() + static_cast<long>(firstInner), inner.end());
+    std::rotate(innerAngle.begin(), innerAngle.begin() + static_cast<long>(firstInner),
+                innerAngle.end());
+    outer.push_back(outer.front());
+    outerAngle.push_back(start + twoPi);
+    inner.push_back(inner.front());
+    innerAngle.push_back(innerAngle.front() + twoPi);
+    std::size_t r = 0, c = 0;
+    const std::size_t outerCount = outer.size() - 1;
+    while (r < outerCount || c < hubCount) {
+        // Step along the side whose next point comes first round the circle.
+        if (c == hubCount || (r < outerCount && outerAngle[r + 1] <= innerAngle[c + 1])) {
+            triangle(inner[c], outer[r], outer[r + 1]);
+            ++r;
         } else {
-            emit(p.x, p.y);
-            emit(hx, hy);
+            triangle(inner[c], outer[r], inner[c + 1]);
+            ++c;
+        }
+    }
+    // Each tooth from its two root corners up to the tip, in triangles across its width.
+    for (std::size_t k = 0; k < static_cast<std::size_t>(teeth); ++k) {
+        const PlanePoint* p = &outline[k * perTooth];
+        std::size_t left = 1, right = perTooth - 1;
+        while (right - left >= 2) {
+            triangle(p[left], p[right - 1], p[right]);
+            if (right - left >= 3) triangle(p[left], p[left + 1], p[right - 1]);
+            ++left, --right;
         }
     }
     recorder::end();
@@ -79,14 +144,6 @@ double perimeterOf(const std::vector<PlanePoint>& outline) {
     }
     return sum;
 }
-
-struct Circle {
-    std::vector<PlanePoint> points; // unit circle, counter-clockwise from +x, closed
-    explicit Circle(int n) {
-        for (int i = 0; i <= n; ++i)
-            points.push_back({std::cos(twoPi * i / n), std::sin(twoPi * i / n)});
-    }
-};
 
 // A cylinder wall of radius r from z0 to z1, lit from outside (outward 1) or inside (-1);
 // s goes once round, t from 0 to 1.
@@ -146,8 +203,8 @@ void drawGear(const GearBody& body, int flankPoints) {
             setTextureScale(1.0);
             bindTexture(recorder::textureFor(gearTexture));
             setTextureTransform(1.0, 1.0, 0.0);
-            toothedFace(outline, body.hubRadius, tip, face, 1.0);
-            toothedFace(outline, body.hubRadius, tip, -face, -1.0);
+            toothedFace(outline, body.profile.teeth, round, body.hubRadius, tip, face, 1.0);
+            toothedFace(outline, body.profile.teeth, round, body.hubRadius, tip, -face, -1.0);
             // The body material about square: t spans half a repeat across the width,
             // a repeat along the outline covers twice the width.
             bindTexture(bodyTexture);

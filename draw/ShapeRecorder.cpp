@@ -50,6 +50,21 @@ struct Matrix {
 
 float f(double v) { return static_cast<float>(v); }
 
+// A vertex as it goes into the list: texture coordinates, normal and position already
+// transformed.
+struct Corner {
+    float tex[2], norm[3], at[3];
+};
+
+// A primitive of a baked shape with the texture and colour it was asked under.
+struct Primitive {
+    unsigned mode;
+    bool textured, coloured;
+    int texture;
+    float colour[4];
+    std::vector<Corner> corners;
+};
+
 struct State {
     bool inShape = false;
     bool bake = false;
@@ -71,6 +86,9 @@ struct State {
     ShapeCapture* capture = nullptr;
     int boundTexture = 0;
     float currentColour[4] = {1, 1, 1, 1};
+    // Baking keeps the shape's primitives here and writes them into the list at its end.
+    bool opaque = false;
+    std::vector<Primitive> primitives;
 };
 State state;
 
@@ -101,17 +119,163 @@ void recordWantedState() {
     }
 }
 
+// Records a model-view selection between primitives of different modes that nothing else
+// separates.
+void separateRun(unsigned mode) {
+    // Mesa (22.3) joins the primitives of a list that no state command separates into one
+    // draw. Replayed in GL_SELECT or GL_FEEDBACK mode, such a draw keeps only the first
+    // primitive's mode when its primitives differ: what follows a strip's fan is dropped, or
+    // the process crashes. Shapes meet such runs wherever a strip is followed by quads with
+    // nothing between (a gear's hub rings and walls), and baked shapes record so few state
+    // commands that they meet them everywhere (always where a material set has no images,
+    // which records a single binding). A model-view selection, which the parts' draw has made
+    // already, costs next to nothing and separates the runs; primitives of one mode still
+    // join. Unbaked shapes may issue state commands of their own between primitives, so for
+    // them this only ever adds a harmless command.
+    if (state.inShape) {
+        if (state.runMode != 0 && state.runMode != mode) glMatrixMode(GL_MODELVIEW);
+        state.runMode = mode;
+    }
+}
+
+// The triangles GL cuts a primitive of this mode into, as indices into its vertices; false
+// for modes that are not made of triangles.
+bool triangleCorners(unsigned mode, std::size_t count, std::vector<std::size_t>& out) {
+    out.clear();
+    switch (mode) {
+    case GL_TRIANGLES:
+        for (std::size_t i = 0; i + 2 < count; i += 3)
+            out.insert(out.end(), {i, i + 1, i + 2});
+        return true;
+    case GL_TRIANGLE_STRIP: // every other triangle turned back, as GL keeps a strip's facing
+        for (std::size_t i = 0; i + 2 < count; ++i)
+            if (i % 2)
+                out.insert(out.end(), {i + 1, i, i + 2});
+            else
+                out.insert(out.end(), {i, i + 1, i + 2});
+        return true;
+    case GL_TRIANGLE_FAN:
+    case GL_POLYGON:
+        for (std::size_t i = 1; i + 1 < count; ++i)
+            out.insert(out.end(), {0, i, i + 1});
+        return true;
+    case GL_QUADS:
+        for (std::size_t i = 0; i + 3 < count; i += 4)
+            out.insert(out.end(), {i, i + 1, i + 3, i + 1, i + 2, i + 3});
+        return true;
+    case GL_QUAD_STRIP:
+        for (std::size_t i = 0; i + 3 < count; i += 2)
+            out.insert(out.end(), {i, i + 1, i + 2, i + 1, i + 3, i + 2});
+        return true;
+    default:
+        return false;
+    }
+}
+
+void sendCorner(const Corner& c) {
+    glTexCoord2fv(c.tex);
+    glNormal3fv(c.norm);
+    glVertex3fv(c.at);
+}
+
+void bindRecorded(int texture) {
+    if (state.textureRecorded && state.recordedTexture == texture) return;
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+    state.recordedTexture = texture;
+    state.textureRecorded = true;
+    state.runMode = 0;
+}
+
+// The shape's primitives in the order they were given, each under its own texture and colour.
+void writeInOrder() {
+    for (const Primitive& p : state.primitives) {
+        if (p.textured) bindRecorded(p.texture);
+        if (p.coloured && (!state.colourRecorded || !sameColour(state.recordedColour, p.colour))) {
+            glColor4fv(p.colour);
+            std::copy(p.colour, p.colour + 4, state.recordedColour);
+            state.colourRecorded = true;
+        }
+        separateRun(p.mode);
+        glBegin(p.mode);
+        for (const Corner& c : p.corners)
+            sendCorner(c);
+        glEnd();
+    }
+}
+
+// Whether the primitives may be written as triangles gathered by texture: an opaque shape
+// of facets only, all with a colour or none (a colour is then given per vertex), and any
+// untextured ones before the first binding (they draw with the caller's texture).
+bool canGroup() {
+    if (!state.opaque || !recordingChoices.groupedByTexture || state.primitives.empty())
+        return false;
+    // Textures already drawn one after another gain nothing, and strips hold fewer vertices.
+    std::size_t switches = 0, textures = 0;
+    for (std::size_t i = 0; i < state.primitives.size(); ++i) {
+        const Primitive& p = state.primitives[i];
+        bool seen = false;
+        for (std::size_t k = 0; k < i && !seen; ++k)
+            seen = state.primitives[k].textured == p.textured &&
+                   state.primitives[k].texture == p.texture;
+        textures += !seen;
+        switches += i > 0 && (state.primitives[i - 1].textured != p.textured ||
+                              state.primitives[i - 1].texture != p.texture);
+    }
+    if (switches + 1 <= textures) return false;
+    std::vector<std::size_t> unused;
+    bool seenTextured = false;
+    for (const Primitive& p : state.primitives) {
+        if (!triangleCorners(p.mode, 0, unused)) return false;
+        if (p.coloured != state.primitives.front().coloured) return false;
+        if (!p.textured && seenTextured) return false;
+        seenTextured = seenTextured || p.textured;
+    }
+    return true;
+}
+
+// Each texture's facets as one run of triangles, the textures in the order they were first
+// asked for: a texture binding is what makes Mesa start a new draw, each costing about as
+// much as a small part's vertices.
+void writeGrouped() {
+    std::vector<std::pair<bool, int>> order; // (textured, texture), first use first
+    for (const Primitive& p : state.primitives) {
+        const std::pair<bool, int> key{p.textured, p.texture * p.textured};
+        if (std::find(order.begin(), order.end(), key) == order.end()) order.push_back(key);
+    }
+    std::vector<std::size_t> corners;
+    for (const auto& [textured, texture] : order) {
+        if (textured) bindRecorded(texture);
+        glBegin(GL_TRIANGLES);
+        for (const Primitive& p : state.primitives) {
+            if (p.textured != textured || (textured && p.texture != texture)) continue;
+            triangleCorners(p.mode, p.corners.size(), corners);
+            for (std::size_t i : corners) {
+                if (p.coloured) glColor4fv(p.colour);
+                sendCorner(p.corners[i]);
+            }
+        }
+        glEnd();
+    }
+}
+
 } // namespace
 
-void beginShape(bool bake, ShapeCapture* capture) {
+void beginShape(bool bake, bool opaque, ShapeCapture* capture) {
     state = State{};
     state.inShape = true;
     state.bake = bake;
+    state.opaque = opaque;
     state.capture = capture;
 }
 
 ShapeBounds endShape() {
-    if (state.bake) recordWantedState(); // the list leaves the texture and colour as asked
+    if (state.bake) {
+        if (canGroup())
+            writeGrouped();
+        else
+            writeInOrder();
+        recordWantedState(); // the list leaves the texture and colour as asked
+    }
     const ShapeBounds bounds = state.bounds;
     state = State{};
     return bounds;
@@ -184,22 +348,18 @@ void fillTextured() {
 }
 
 void begin(unsigned mode) {
-    if (state.bake) recordWantedState();
-    // Mesa (22.3) joins the primitives of a list that no state command separates into one
-    // draw. Replayed in GL_SELECT or GL_FEEDBACK mode, such a draw keeps only the first
-    // primitive's mode when its primitives differ: what follows a strip's fan is dropped, or
-    // the process crashes. Shapes meet such runs wherever a strip is followed by quads with
-    // nothing between (a gear's hub rings and walls), and baked shapes record so few state
-    // commands that they meet them everywhere (always where a material set has no images,
-    // which records a single binding). A model-view selection, which the parts' draw has made
-    // already, costs next to nothing and separates the runs; primitives of one mode still
-    // join. Unbaked shapes may issue state commands of their own between primitives, so for
-    // them this only ever adds a harmless command.
-    if (state.inShape) {
-        if (state.runMode != 0 && state.runMode != mode) glMatrixMode(GL_MODELVIEW);
-        state.runMode = mode;
-    }
     if (state.capture) state.capture->begin(mode, state.boundTexture, state.currentColour);
+    if (state.bake) {
+        const float* c = state.wantedColour;
+        state.primitives.push_back({mode,
+                                    state.textureWanted,
+                                    state.colourWanted,
+                                    state.wantedTexture,
+                                    {c[0], c[1], c[2], c[3]},
+                                    {}});
+        return;
+    }
+    separateRun(mode);
     glBegin(mode);
 }
 
@@ -244,19 +404,21 @@ void vertex(double x, double y, double z) {
         glVertex3f(f(x), f(y), f(z));
         return;
     }
-    glTexCoord2f(f(state.texScale[0] * state.tex[0]),
-                 f(state.texScale[1] * state.tex[1] + state.texShiftT));
     double n[3];
     state.modelView.back().applyToNormal(state.norm, n);
     const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     if (length > 0) n[0] /= length, n[1] /= length, n[2] /= length;
-    glNormal3f(f(n[0]), f(n[1]), f(n[2]));
-    glVertex3f(f(at[0]), f(at[1]), f(at[2]));
+    if (state.primitives.empty()) return; // a vertex outside begin .. end draws nothing
+    state.primitives.back().corners.push_back(
+        {{f(state.texScale[0] * state.tex[0]),
+          f(state.texScale[1] * state.tex[1] + state.texShiftT)},
+         {f(n[0]), f(n[1]), f(n[2])},
+         {f(at[0]), f(at[1]), f(at[2])}});
 }
 
 void end() {
     if (state.capture) state.capture->end();
-    glEnd();
+    if (!state.bake) glEnd();
 }
 
 } // namespace recorder

@@ -15,6 +15,9 @@ struct RecordingChoices {
     bool sharedImageBinding = true;  // caps bind the body texture when both hold one image
     bool bakedTransforms = true;     // transforms applied to the vertices while recording
     bool clipOnlyAcrossFloor = true; // a device entirely on the kept side is drawn unclipped
+    // Baked opaque shapes give their facets as triangles, gathered by texture, with their
+    // colours per vertex: a list binds each of its images once and draws each as one run.
+    bool groupedByTexture = true;
 };
 extern RecordingChoices recordingChoices;
 
@@ -33,9 +36,11 @@ struct ShapeBounds {
 // only when it changes.
 namespace recorder {
 
-// With `capture`, every primitive of the shape is also handed to it as triangles in the
-// shape's frame (the export keeps them); the list is recorded as without it.
-void beginShape(bool bake, ShapeCapture* capture = nullptr);
+// `opaque`: nothing of the shape blends, so its facets may be drawn in another order (each
+// is depth-tested against the others alike). With `capture`, every primitive of the shape is
+// also handed to it as triangles in the shape's frame (the export keeps them); the list is
+// recorded as without it.
+void beginShape(bool bake, bool opaque = false, ShapeCapture* capture = nullptr);
 ShapeBounds endShape();
 bool baking();
 // The texture a surface of the shape being recorded binds for `id`: the body texture in

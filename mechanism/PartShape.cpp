@@ -63,14 +63,15 @@ void recordShape(Kivolet& part, const std::function<void()>& draw,
     glNewList(static_cast<GLuint>(part.listId), shapeListMode);
     // The parts' colours are opaque; with opaque images too nothing of theirs needs blending,
     // which the stage keeps on for whatever else is drawn.
-    bool opaque = texturedStyle && recordingChoices.opaqueWithoutBlend;
+    bool opaqueImages = texturedStyle;
     const std::initializer_list<int> usual = {bodyTexture, roundTexture};
     for (int image : images.size() ? images : usual)
-        opaque = opaque && isOpaqueTexture(image);
+        opaqueImages = opaqueImages && isOpaqueTexture(image);
+    const bool opaque = opaqueImages && recordingChoices.opaqueWithoutBlend;
     if (opaque) glDisable(GL_BLEND);
     ShapeCapture capture;
     const bool captureHere = shapeCaptureWanted && texturedStyle;
-    recorder::beginShape(texturedStyle && recordingChoices.bakedTransforms,
+    recorder::beginShape(texturedStyle && recordingChoices.bakedTransforms, opaqueImages,
                          captureHere ? &capture : nullptr);
     draw();
     part.shapeBounds = recorder::endShape();

@@ -6,7 +6,8 @@
 #                     (the same scene in hand-written lists, or the recording as first landed)
 #                     and the median of the paired ratios;
 #   startup.txt, startup-instructions.txt, pose.txt and the plot scaling.png.
-# The scenes: the floor alone, style_scratch's frame, N Pushers on a grid for N = 10, 100,
+# The scenes: the floor alone, style_scratch's frame, the gears (and their hand-written
+# reference) and the walker, N Pushers on a grid for N = 10, 100,
 # 1000 with the floor alone at each grid's camera, the hand-written reference of each, and each
 # recording choice alone. Takes a few hours, most of it the 1000-Pusher frames under callgrind.
 # Usage: bench.sh [--quick]   (--quick: no 1000-Pusher rows, fewer wall-clock pairs)
@@ -68,7 +69,7 @@ sizes="10 100"
 frames() { case $1 in *-1000) echo 1 ;; *-100) echo 1 ;; *) echo 2 ;; esac; }
 {
     echo "# scene choices instructions_per_frame main_thread_per_frame"
-    for scene in clear floor floor-line floor-tiles cartoon; do
+    for scene in clear floor floor-line floor-tiles cartoon gears reference-gears walker; do
         echo "$scene all $(instructions "$scene" 2 all)"
     done
     echo "floor none $(instructions floor 2 none)"

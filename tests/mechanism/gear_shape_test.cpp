@@ -1,3 +1,4 @@
+#include "draw/GearProfile.h"
 #include "draw/Gl.h"
 #include "mechanism/Gear.h"
 #include "support/GlTest.h"
@@ -132,6 +133,50 @@ TEST(GearShape, RimFacesSpreadTheGearImageOverTheTipCircle) {
         }
     }
     EXPECT_GT(checked, 2 * 20 * 17u); // both faces, every outline point of every tooth
+}
+
+// Each rim face covers the ring between the hub's 24-sided polygon and the tooth outline
+// exactly once, facing its own side, in as few triangles as that ring can be cut into (one
+// per corner of its two boundaries): no thin triangles from the hub up to every tooth point,
+// which cost the rasterizer far more than their area.
+TEST(GearShape, RimFacesCoverTheRingOnceInTheFewestTriangles) {
+    setupTestStage(true);
+    const Sizes s;
+    for (double spin : {0.0, 100.0}) {
+        SCOPED_TRACE(testing::Message() << "spin " << spin);
+        Gear gear(s.teeth, s.module, s.faceWidth, s.bore);
+        gear.setSpin(spin);
+        const std::vector<PlanePoint> outline = gearOutline(gear.profile(), 7);
+        double outlineArea = 0;
+        for (std::size_t i = 0; i < outline.size(); ++i) {
+            const PlanePoint& a = outline[i];
+            const PlanePoint& b = outline[(i + 1) % outline.size()];
+            outlineArea += 0.5 * (a.x * b.y - b.x * a.y);
+        }
+        const double hubArea =
+            0.5 * 24 * std::sin(2 * pi / 24) * gear.hubRadius() * gear.hubRadius();
+        for (double z : {0.5, -0.5}) {
+            SCOPED_TRACE(testing::Message() << "face at z " << z);
+            double area = 0;
+            std::size_t triangles = 0, wrongWay = 0;
+            for (const auto& p : drawnTriangles(drawnGear(gear))) {
+                bool onFace = p.vertices.size() == 3;
+                for (const auto& v : p.vertices)
+                    onFace = onFace && std::abs(v.z - z) < eps;
+                if (!onFace) continue;
+                const FeedbackVertex &a = p.vertices[0], &b = p.vertices[1], &c = p.vertices[2];
+                const double signedArea = 0.5 *
+                                          ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) *
+                                          (z > 0 ? 1 : -1);
+                if (signedArea < 0) ++wrongWay;
+                area += std::abs(signedArea);
+                ++triangles;
+            }
+            EXPECT_EQ(wrongWay, 0u);
+            EXPECT_NEAR(area, outlineArea - hubArea, 2e-3);
+            EXPECT_EQ(triangles, outline.size() + 24);
+        }
+    }
 }
 
 TEST(GearShape, LineStyleOutlinesTheTeethWithFewerFlankPoints) {
