@@ -45,7 +45,7 @@ std::shared_ptr<const CapturedShape> captureTexturedShape(const std::function<vo
     texturedStyle = true;
     const GLuint scratch = glGenLists(1);
     glNewList(scratch, GL_COMPILE);
-    recorder::beginShape(recordingChoices.bakedTransforms, &capture);
+    recorder::beginShape(recordingChoices.bakedTransforms, false, &capture);
     draw();
     recorder::endShape();
     glEndList();
