@@ -20,8 +20,11 @@ sample_time=$(awk -v k="$sample" -v f="$fps" 'BEGIN {print k / f}')
 for tool in node:nodejs chromium:chromium; do
     command -v "${tool%%:*}" >/dev/null || fail "missing ${tool%%:*} (Debian package ${tool#*:})"
 done
-[ -d "$web_dir/node_modules/three" ] ||
-    fail "the page's node packages are not installed: run npm ci in $web_dir"
+if [ ! -d "$web_dir/node_modules/three" ]; then
+    # scripts/install-web-deps.sh has said why (no npm registry): nothing to test with.
+    echo "the page's node packages are not installed (npm ci in $web_dir): skipped"
+    exit 77
+fi
 
 start_xvfb 1280x1024
 

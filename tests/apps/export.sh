@@ -20,9 +20,16 @@ if ! cmp -s "$source_dir/tools/web/package-lock.json" "$web/package-lock.json" |
     mkdir -p "$web"
     cp "$source_dir/tools/web/package.json" "$source_dir/tools/web/package-lock.json" "$web/"
     (cd "$web" && npm ci --no-audit --no-fund >"$TMP/npm.log" 2>&1) ||
-        { cat "$TMP/npm.log" >&2; fail "npm ci in $web failed"; }
+        { cat "$TMP/npm.log" >&2; rm -rf "$web/node_modules"; }
 fi
-validate() { node "$source_dir/tools/web/validate.js" "$@"; }
+# Without the registry the exports and their failures are still checked; the test then
+# reports itself skipped, since the validator could not look at the files.
+validator=yes
+if [ ! -d "$web/node_modules/gltf-validator" ]; then
+    validator=
+    note "gltf-validator could not be installed: the exports are not validated"
+fi
+validate() { [ -z "$validator" ] || node "$source_dir/tools/web/validate.js" "$@"; }
 # validate.js finds the package through NODE_PATH, beside the build's own copy.
 export NODE_PATH="$web/node_modules"
 
@@ -51,7 +58,7 @@ mv "$WORK/$first.gltf" "$TMP/$first.gltf"
 files+=("$TMP/$first.gltf")
 
 validate "${files[@]}" || fail "the validator found errors or warnings"
-note "ok: the validator finds no error and no warning in ${#files[@]} exports"
+[ -z "$validator" ] || note "ok: the validator finds no error and no warning in ${#files[@]} exports"
 
 # Files that cannot be written.
 trap '' XFSZ # inherited as ignored: under the size limit the write itself fails
@@ -75,3 +82,7 @@ wait_exit 60
 expect_one_message "^kivo: --export runs alone"
 expect_no_files_written
 note "ok: export failures end with status 1 or 2 after one kivo: line, leaving no file"
+if [ -z "$validator" ]; then
+    echo "skipped: the exports were made but not validated (gltf-validator not installed)"
+    exit 77
+fi
