@@ -30,15 +30,16 @@ namespace {
 struct ProgramSetUp {
     const char* name;
     int ground, materials;
-    std::unique_ptr<kivo::KivoDev> (*build)();
+    // Devices have no virtual destructor: shared_ptr deletes through the type it was made as.
+    std::shared_ptr<kivo::KivoDev> (*build)();
 };
 
 // As the programs in apps/ set their stages up.
 const ProgramSetUp programs[] = {
     {"style_gears", kivo::grounds::tiles, kivo::materials::wood,
-     [] { return std::unique_ptr<kivo::KivoDev>(new kivo::GearTrain); }},
+     []() -> std::shared_ptr<kivo::KivoDev> { return std::make_shared<kivo::GearTrain>(); }},
     {"style_scratch", kivo::grounds::marble, kivo::materials::scratch,
-     [] { return std::unique_ptr<kivo::KivoDev>(new kivo::Pusher(10, 1)); }},
+     []() -> std::shared_ptr<kivo::KivoDev> { return std::make_shared<kivo::Pusher>(10, 1); }},
 };
 
 bool write(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb) {
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
 
     kivo::setupStage("kivo library view", true, true, program->ground, program->materials);
     if (!kivo::stageHasWindow()) return 1;
-    const std::unique_ptr<kivo::KivoDev> device = program->build();
+    const std::shared_ptr<kivo::KivoDev> device = program->build();
     device->update(static_cast<float>(seconds)); // as the program's loop hands the time on
 
     const int width = kivo::windowWidth, height = kivo::windowHeight;
