@@ -6,6 +6,23 @@
 
 using namespace kivo;
 
+namespace {
+// A command line with one problem in it, and what its one line must mention.
+struct ProblemCase {
+    std::vector<std::string> arguments;
+    std::string mentions;
+};
+
+template <std::size_t N> void expectOneLineEach(const ProblemCase (&cases)[N]) {
+    for (const auto& c : cases) {
+        const CommandLineOptions o = parseCommandLine(c.arguments);
+        ASSERT_EQ(o.problems.size(), 1u) << c.arguments.back();
+        EXPECT_NE(o.problems[0].find(c.mentions), std::string::npos) << o.problems[0];
+        EXPECT_NE(o.problems[0].find("--help"), std::string::npos) << o.problems[0];
+    }
+}
+} // namespace
+
 TEST(CommandLine, ScreenshotSizeAndOverlay) {
     const struct {
         std::vector<std::string> arguments;
@@ -38,10 +55,7 @@ TEST(CommandLine, ScreenshotSizeAndOverlay) {
 }
 
 TEST(CommandLine, BadPictureOptionsEndTheRunWithOneLine) {
-    const struct {
-        std::vector<std::string> arguments;
-        std::string mentions;
-    } cases[] = {
+    const ProblemCase cases[] = {
         {{"--record", "d", "--screenshot", "a.png"}, "only one of --record and --screenshot"},
         {{"--screenshot", "a.png", "--record", "d"}, "only one of --record and --screenshot"},
         {{"--screenshot", "a.png", "--screenshot", "b.png"}, "only one of"},
@@ -56,12 +70,7 @@ TEST(CommandLine, BadPictureOptionsEndTheRunWithOneLine) {
         {{"--size", "x600"}, "--size \"x600\""},
         {{"--at", "3"}, "--at only acts with --screenshot"},
     };
-    for (const auto& c : cases) {
-        const CommandLineOptions o = parseCommandLine(c.arguments);
-        ASSERT_EQ(o.problems.size(), 1u) << c.arguments.back();
-        EXPECT_NE(o.problems[0].find(c.mentions), std::string::npos) << o.problems[0];
-        EXPECT_NE(o.problems[0].find("--help"), std::string::npos) << o.problems[0];
-    }
+    expectOneLineEach(cases);
 }
 
 TEST(CommandLine, HelpNamesThePictureOptionsAndTheOverlayKey) {
@@ -104,10 +113,7 @@ TEST(CommandLine, ExportTakesItsFileLengthRateAndFloor) {
 }
 
 TEST(CommandLine, BadExportOptionsEndTheRunWithOneLine) {
-    const struct {
-        std::vector<std::string> arguments;
-        std::string mentions;
-    } cases[] = {
+    const ProblemCase cases[] = {
         {{"--export"}, "--export needs a value"},
         {{"--export="}, "--export needs a file name"},
         {{"--export", "a.glb", "--record", "d"}, "--export runs alone"},
@@ -120,10 +126,5 @@ TEST(CommandLine, BadExportOptionsEndTheRunWithOneLine) {
         {{"--export-floor"}, "--export-floor only acts with --export"},
         {{"--fps", "10"}, "only act with --record or --export"},
     };
-    for (const auto& c : cases) {
-        const CommandLineOptions o = parseCommandLine(c.arguments);
-        ASSERT_EQ(o.problems.size(), 1u) << c.arguments.back();
-        EXPECT_NE(o.problems[0].find(c.mentions), std::string::npos) << o.problems[0];
-        EXPECT_NE(o.problems[0].find("--help"), std::string::npos) << o.problems[0];
-    }
+    expectOneLineEach(cases);
 }
