@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kivo {
 
@@ -56,6 +57,31 @@ std::vector<PlanePoint> gearOutline(const GearProfile& gear, int flankPoints) {
         if (rf < rb) out.push_back(polar(rf, centre + foot));
     }
     return out;
+}
+
+namespace {
+double distanceToSegment(const PlanePoint& p, const PlanePoint& a, const PlanePoint& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y, lengthSquared = dx * dx + dy * dy;
+    double t = lengthSquared > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / lengthSquared : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y);
+}
+} // namespace
+
+double outlineDeparture(const GearProfile& gear, int fewer, int more) {
+    const std::vector<PlanePoint> coarse = gearOutline(gear, fewer);
+    const std::vector<PlanePoint> fine = gearOutline(gear, more);
+    // Every tooth is the same turned, so the first tooth's points tell for all.
+    const std::size_t perTooth = fine.size() / static_cast<std::size_t>(gear.teeth);
+    double worst = 0;
+    for (std::size_t i = 0; i < perTooth; ++i) {
+        double nearest = std::numeric_limits<double>::infinity();
+        for (std::size_t j = 0; j < coarse.size(); ++j)
+            nearest = std::min(
+                nearest, distanceToSegment(fine[i], coarse[j], coarse[(j + 1) % coarse.size()]));
+        worst = std::max(worst, nearest);
+    }
+    return worst;
 }
 
 } // namespace kivo

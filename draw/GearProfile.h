@@ -45,4 +45,8 @@ constexpr double flankClearance = 0.025;
 // outline and the tooth flanks bulge outwards, so the polygon never reaches beyond it.
 std::vector<PlanePoint> gearOutline(const GearProfile& gear, int flankPoints);
 
+// How far the outline with `fewer` flank points strays from the one with `more`: the largest
+// distance from a point of the finer outline to the coarser polygon (every tooth alike).
+double outlineDeparture(const GearProfile& gear, int fewer, int more);
+
 } // namespace kivo

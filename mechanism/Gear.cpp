@@ -3,6 +3,7 @@
 #include "draw/DrawState.h"
 #include "draw/GearShape.h"
 #include "draw/Report.h"
+#include "mechanism/DetailBySize.h"
 #include "mechanism/PartShape.h"
 
 #include <algorithm>
@@ -48,9 +49,18 @@ Gear::Gear(int teeth, float module, float faceWidth, float bore)
                       " leaves no hub inside its teeth: drawn without a bore");
         this->bore = 0;
     }
-    if (drawable)
-        recordShape(*this, [this] { drawShape(); }, {gearTexture, bodyTexture, subgearTexture});
-    else
+    if (drawable) {
+        const std::initializer_list<int> images = {gearTexture, bodyTexture, subgearTexture};
+        recordShape(
+            *this, [this] { drawShape(); }, images);
+        // The line style outlines every facet in black, so fewer facets would show even small.
+        if (texturedStyle) {
+            recordCoarseShape(
+                *this, [this] { drawShape(true); }, images);
+            coarseBelowPixels =
+                kivo::coarseBelowPixels(2 * profile().tipRadius(), coarseDeparture());
+        }
+    } else
         listId = recordList([] {});
 }
 
@@ -60,16 +70,31 @@ double Gear::hubRadius() const {
     return std::min(wanted, 0.7 * profile().rootRadius());
 }
 
+double Gear::coarseDeparture() const {
+    // A polygon of n facets strays from the circle through its corners by r (1 - cos(pi/n)),
+    // the finer one less: the coarse hub and bore stray from the full ones by at most that.
+    const double hub = std::max(hubRadius(), 0.5 * static_cast<double>(bore)) *
+                       (1 - std::cos(3.141592653589793 / coarseSegments));
+    return std::max(hub, outlineDeparture(profile(), coarseFlankPoints, fullFlankPoints));
+}
+
 Vec4 Gear::pointAt(double t) {
     recompute();
     return pointAlong(t * 0.5 * hubWidth(), pose.column(2));
 }
 
-void Gear::drawShape() {
+void Gear::drawShape(bool coarse) {
     // Round the hub about as finely as the other parts; fewer flank points in the line
-    // style, where every facet gets an outline.
+    // style, where every facet gets an outline. Small on screen, the least flank points and
+    // a hub of half the facets draw the same pixels.
+    if (coarse) {
+        useSegments(coarseSegments, coarseSegments);
+        drawGear({profile(), faceWidth, 0.5 * bore, hubRadius(), hubWidth()}, coarseFlankPoints);
+        return;
+    }
     useSegments(24, 12);
-    drawGear({profile(), faceWidth, 0.5 * bore, hubRadius(), hubWidth()}, cartoonStyle ? 4 : 7);
+    drawGear({profile(), faceWidth, 0.5 * bore, hubRadius(), hubWidth()},
+             cartoonStyle ? 4 : fullFlankPoints);
 }
 
 } // namespace kivo

@@ -23,8 +23,13 @@ class Gear : public Kivolet {
     // t = 1 and t = -1 are the two ends of the hub, t = 0 the centre.
     Vec4 pointAt(double t) override;
     // Issues the shape's GL calls in the local frame; the constructor records them once
-    // into listId, which is what draw replays.
-    void drawShape();
+    // into listId, which is what draw replays, and in the textured style once more coarse
+    // (coarseFlankPoints up each flank, coarseSegments round hub and bore) into
+    // coarseListId, which draw replays instead while the gear is small on screen.
+    void drawShape(bool coarse = false);
+    static constexpr int fullFlankPoints = 7, coarseFlankPoints = 2, coarseSegments = 12;
+    // How far the coarse shape strays from the full one at most, in the gear's units.
+    double coarseDeparture() const;
 };
 
 } // namespace kivo

@@ -3,6 +3,7 @@
 #include "draw/Gl.h"
 #include "draw/Report.h"
 #include "draw/ShapeRecorder.h"
+#include "mechanism/DetailBySize.h"
 
 #include <algorithm>
 #include <string>
@@ -197,6 +198,7 @@ void KivoDev::drawPartsAfterGround() {
 }
 
 void drawScene() {
+    const ScreenViewForPass view; // sizes the parts with a coarse list on screen
     for (Kivolet* part : freeParts)
         part->draw();
     for (KivoDev* device : devices)

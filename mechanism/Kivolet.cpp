@@ -2,6 +2,7 @@
 
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
+#include "mechanism/DetailBySize.h"
 #include "mechanism/KivoDev.h"
 
 namespace kivo {
@@ -93,7 +94,9 @@ void Kivolet::draw() {
     glTranslatef(0.0f, 0.0f, static_cast<float>(lift));
     // Devices are parts without a shape of their own; calling list 0 would raise
     // GL_INVALID_VALUE every frame and hide any real error behind it.
-    if (listId != 0) glCallList(static_cast<GLuint>(listId));
+    // Small on screen, a part with a coarse list draws that instead.
+    const int list = listToDraw(*this);
+    if (list != 0) glCallList(static_cast<GLuint>(list));
     glMatrixMode(GL_TEXTURE);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

@@ -28,6 +28,10 @@ class Kivolet {
 
     Pose pose;          // rotation block valid only while !dirty
     int32_t listId = 0; // the shape; list 0 draws nothing
+    // The same shape in less detail, drawn instead while the part is small on screen
+    // (DetailBySize.h); 0: none, listId always draws.
+    int32_t coarseListId = 0;
+    double coarseBelowPixels = 0; // the size on screen below which it draws (DetailBySize.h)
     Angles angles;
     double lift = 0;          // offset along local z when drawing; position and pointAt ignore it
     bool visible = true;      // when false, draw does nothing

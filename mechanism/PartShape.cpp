@@ -83,6 +83,26 @@ void recordShape(Kivolet& part, const std::function<void()>& draw,
         part.capturedShape = captureTexturedShape(draw);
 }
 
+void recordCoarseShape(Kivolet& part, const std::function<void()>& draw,
+                       std::initializer_list<int> images) {
+    // Recorded by recordShape itself, so the coarse list makes every choice the full one
+    // makes; what it sets besides the list is then put back.
+    const int32_t full = part.listId;
+    const ShapeBounds bounds = part.shapeBounds;
+    // An export shows the full shape; a test reading the commands as they are recorded
+    // reads the full shape's.
+    const bool captureWanted = shapeCaptureWanted;
+    const unsigned listMode = shapeListMode;
+    shapeCaptureWanted = false;
+    shapeListMode = GL_COMPILE;
+    recordShape(part, draw, images);
+    shapeCaptureWanted = captureWanted;
+    shapeListMode = listMode;
+    part.coarseListId = part.listId;
+    part.listId = full;
+    part.shapeBounds = bounds;
+}
+
 void useSegments(int textured, int lineStyle) {
     segmentCount = cartoonStyle ? lineStyle : textured;
 }

@@ -17,6 +17,11 @@ int recordList(const std::function<void()>& draw);
 // may be translucent; none given means the body and cap materials.
 void recordShape(Kivolet& part, const std::function<void()>& draw,
                  std::initializer_list<int> images = {});
+// Records the same part's shape in less detail into a new list, its coarseListId, as
+// recordShape records the full one (after it): listId, the bounds and the captured shape
+// stay the full shape's, which holds the coarse one.
+void recordCoarseShape(Kivolet& part, const std::function<void()>& draw,
+                       std::initializer_list<int> images = {});
 // The mode recordShape opens its lists in: GL_COMPILE. Tests that read the commands as they
 // are recorded ask for GL_COMPILE_AND_EXECUTE; the lists themselves replay in feedback and
 // selection modes too (see recorder::begin).

@@ -196,3 +196,18 @@ TEST(GearMesh, ClampsToothCountsAsTheGearDoes) {
     }
     EXPECT_DOUBLE_EQ((GearMesh{5, 40, 0.5, 0}.centreDistance()), 12.0); // (8 + 40) * 0.5 / 2
 }
+
+// The coarse outline strays from the full one by a part of a module that does not depend on
+// the module (a tenth with few teeth, less with many, whose flanks are short and nearly
+// straight), less with more flank points, not at all with as many.
+TEST(GearOutline, DepartureOfACoarserOutlineScalesWithTheModule) {
+    for (int teeth : {8, 17, 36, 400}) {
+        SCOPED_TRACE(testing::Message() << teeth << " teeth");
+        const double two = outlineDeparture({teeth, 1.0}, 2, 7);
+        EXPECT_GT(two, 0.005);
+        EXPECT_LT(two, 0.2);
+        EXPECT_NEAR(outlineDeparture({teeth, 0.1}, 2, 7), 0.1 * two, 1e-9);
+        EXPECT_LT(outlineDeparture({teeth, 1.0}, 4, 7), two);
+        EXPECT_NEAR(outlineDeparture({teeth, 1.0}, 7, 7), 0, 1e-12);
+    }
+}

@@ -273,3 +273,59 @@ TEST(GearShape, EverySizeIsBoundedWithOneLine) {
         }
     }
 }
+
+namespace {
+// Triangles the list draws, a quad or polygon counted as the triangles it is cut into.
+std::size_t trianglesOf(int list) {
+    std::size_t triangles = 0;
+    for (const auto& p :
+         drawnTriangles(captureFeedback([&] { glCallList(static_cast<GLuint>(list)); })))
+        triangles += p.vertices.size() - 2;
+    return triangles;
+}
+
+// Per face the outline's points plus the hub's facets; two quads' worth of triangles per
+// outline point round the flanks; per hub facet two on each ring, two on each of the three
+// walls (hub out of both faces, bore).
+std::size_t gearTriangles(int teeth, int flankPoints, int segments) {
+    const std::size_t outline = static_cast<std::size_t>(teeth * (3 + 2 * flankPoints));
+    return 2 * (outline + segments) + 2 * outline + 2 * 2 * segments + 3 * 2 * segments;
+}
+} // namespace
+
+// The coarse list is the same gear with the least flank points and half the hub's facets;
+// the full list, listId, draws what it drew before there was a coarse one.
+TEST(GearShape, CoarseListDrawsFewerTrianglesInsideTheFullListsBounds) {
+    setupTestStage(true);
+    const Sizes s;
+    Gear gear(s.teeth, s.module, s.faceWidth, s.bore);
+    ASSERT_NE(gear.coarseListId, 0);
+    ASSERT_NE(gear.coarseListId, gear.listId);
+    EXPECT_EQ(trianglesOf(gear.listId), gearTriangles(20, 7, 24));
+    EXPECT_EQ(trianglesOf(gear.coarseListId),
+              gearTriangles(20, Gear::coarseFlankPoints, Gear::coarseSegments));
+    EXPECT_LT(2 * trianglesOf(gear.coarseListId), trianglesOf(gear.listId));
+    // Feedback reads the full list whatever the size: here the gear is 11 of 500 units.
+    std::size_t drawn = 0;
+    for (const auto& p : drawnTriangles(drawnGear(gear)))
+        drawn += p.vertices.size() - 2;
+    EXPECT_EQ(drawn, gearTriangles(20, 7, 24));
+    const ShapeBounds& box = gear.shapeBounds;
+    ASSERT_TRUE(box.known);
+    const Extent coarse =
+        extentOf(captureFeedback([&] { glCallList(static_cast<GLuint>(gear.coarseListId)); }));
+    EXPECT_GE(coarse.minX, box.low[0] - eps);
+    EXPECT_LE(coarse.maxX, box.high[0] + eps);
+    EXPECT_GE(coarse.minY, box.low[1] - eps);
+    EXPECT_LE(coarse.maxY, box.high[1] + eps);
+    EXPECT_GE(coarse.minZ, box.low[2] - eps);
+    EXPECT_LE(coarse.maxZ, box.high[2] + eps);
+}
+
+TEST(GearShape, LineStyleKeepsOneList) {
+    setupTestStage(false);
+    const Sizes s;
+    Gear gear(s.teeth, s.module, s.faceWidth, s.bore);
+    EXPECT_NE(gear.listId, 0);
+    EXPECT_EQ(gear.coarseListId, 0);
+}
