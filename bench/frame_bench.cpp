@@ -13,6 +13,8 @@
 //   gears          style_gears: tiled mirror floor with the gear train and its planets
 //   reference-gears  the same with each gear drawn from a hand-written list of strips
 //                  (bench/ReferenceGears); posts, axles and arms are the library's own
+//   gears-far      gears with the camera 100 away, where every gear is small enough on
+//                  screen to draw its coarse list
 //   grid-N         N Pushers on a square grid 14 apart, phases t + 0.37 i, the camera at its
 //                  start angles and 20 * max(1, sqrt N) away
 //   floor-N        the floor alone, seen by grid-N's camera (what grid-N costs without Pushers)
@@ -21,13 +23,15 @@
 //   walker-P       the same with P pairs of legs on its crank
 //   startup        times process start to the first frame swapped, split by stage
 // CHOICES: "all" (the default), "none", or a comma-separated list of the recording choices to
-// keep on: strips, floor, blend, shared, baked, clip, grouped.
+// keep on: strips, floor, blend, shared, baked, clip, grouped; and bysize, detail by size on
+// screen (DetailBySize.h), which is no recording choice but is switched the same way.
 #include "ReferenceGears.h"
 #include "ReferenceScene.h"
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
 #include "draw/ShapeRecorder.h"
 #include "linkage/JansenWalker.h"
+#include "mechanism/DetailBySize.h"
 #include "mechanism/GearTrain.h"
 #include "mechanism/Pusher.h"
 #include "stage/Camera.h"
@@ -88,6 +92,7 @@ bool parseChoices(const std::string& text) {
     RecordingChoices& c = recordingChoices;
     if (text == "all") return true;
     c = RecordingChoices{false, false, false, false, false, false, false};
+    useDetailBySize(false);
     if (text == "none") return true;
     std::size_t at = 0;
     while (at <= text.size()) {
@@ -101,8 +106,13 @@ bool parseChoices(const std::string& text) {
                      : name == "clip"    ? &c.clipOnlyAcrossFloor
                      : name == "grouped" ? &c.groupedByTexture
                                          : nullptr;
-        if (!flag) return false;
-        *flag = true;
+        if (name == "bysize") {
+            useDetailBySize(true);
+        } else if (!flag) {
+            return false;
+        } else {
+            *flag = true;
+        }
         at = comma + 1;
     }
     return true;
@@ -211,10 +221,10 @@ int numberAfter(const std::string& scene, const char* prefix) {
 
 int main(int argc, char** argv) {
     if (argc < 3 || !parseChoices(argc > 3 ? argv[3] : "all")) {
-        std::fprintf(
-            stderr,
-            "usage: %s SCENE FRAMES [all|none|strips,floor,blend,shared,baked,clip,grouped]\n",
-            argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s SCENE FRAMES "
+                     "[all|none|strips,floor,blend,shared,baked,clip,grouped,bysize]\n",
+                     argv[0]);
         return 2;
     }
     const std::string scene = argv[1];
@@ -226,7 +236,8 @@ int main(int argc, char** argv) {
     const int referenceOf = numberAfter(scene, "reference-");
     const bool line = scene == "floor-line" || scene == "cartoon";
     const bool gearsReference = scene == "reference-gears";
-    const bool gears = scene == "gears" || gearsReference;
+    const bool gearsFar = scene == "gears-far";
+    const bool gears = scene == "gears" || gearsReference || gearsFar;
     const int walkerPairs = scene == "walker" ? 3 : numberAfter(scene, "walker-");
     if (walkerPairs > 0) // style_linkage's stage
         setupStage("bench", true, true, 2, 5);
@@ -250,6 +261,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     cameraDistance = static_cast<float>(20.0 * std::max(1.0, std::sqrt(double(cameraOf))));
+    if (gearsFar) cameraDistance = 100;
     placeOnGrid(count);
     if (gears) gearTrain = std::make_unique<GearTrain>();
     if (gearsReference) useReferenceGears(*gearTrain);

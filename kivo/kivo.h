@@ -14,6 +14,7 @@
 #include "draw/Solids.h"
 
 #include "mechanism/Beam.h"
+#include "mechanism/DetailBySize.h"
 #include "mechanism/DeviceBounds.h"
 #include "mechanism/Gear.h"
 #include "mechanism/GearMesh.h"
