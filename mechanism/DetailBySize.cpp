@@ -12,8 +12,10 @@ namespace kivo {
 namespace {
 bool detailBySizeOn = true;
 
-// The view of the scene pass under way, if one is.
+// The view of the scene pass under way, if one is: read when its first part asks, so a
+// scene without coarse lists reads nothing.
 struct PassView {
+    bool open = false;
     bool known = false;
     bool rendering = false;
     ScreenView view{};
@@ -29,11 +31,6 @@ void readView(bool& rendering, ScreenView& view) {
     std::copy(viewport, viewport + 4, view.viewport);
 }
 
-// column-major m times the column (x, y, z, w), into out
-void transform(const double m[16], const double in[4], double out[4]) {
-    for (int r = 0; r < 4; ++r)
-        out[r] = m[r] * in[0] + m[4 + r] * in[1] + m[8 + r] * in[2] + m[12 + r] * in[3];
-}
 } // namespace
 
 void useDetailBySize(bool on) { detailBySizeOn = on; }
@@ -41,27 +38,46 @@ bool detailBySize() { return detailBySizeOn; }
 
 double pixelsAcross(const ShapeBounds& box, const double modelView[16], const ScreenView& view) {
     if (!box.known) return 0;
-    double low[2] = {std::numeric_limits<double>::infinity(),
-                     std::numeric_limits<double>::infinity()};
-    double high[2] = {-low[0], -low[1]};
+    // Only clip x, y and w place a point on screen: those rows of projection x model-view.
+    // It runs for every small part in every pass, so the box's corners are summed from the
+    // image of its low corner and of its three edges rather than each transformed.
+    constexpr int rows[3] = {0, 1, 3};
+    double m[3][4]; // m[r][c]: row rows[r], column c
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += view.projection[4 * k + rows[r]] * modelView[4 * c + k];
+            m[r][c] = sum;
+        }
+    double low[3], edge[3][3]; // edge[e][r]: the image of the box's edge along axis e
+    for (int r = 0; r < 3; ++r) {
+        low[r] = m[r][3];
+        for (int e = 0; e < 3; ++e) {
+            low[r] += m[r][e] * box.low[e];
+            edge[e][r] = m[r][e] * (box.high[e] - box.low[e]);
+        }
+    }
+    double least[2] = {std::numeric_limits<double>::infinity(),
+                       std::numeric_limits<double>::infinity()};
+    double most[2] = {-least[0], -least[1]};
     for (int corner = 0; corner < 8; ++corner) {
-        const double object[4] = {corner & 1 ? box.high[0] : box.low[0],
-                                  corner & 2 ? box.high[1] : box.low[1],
-                                  corner & 4 ? box.high[2] : box.low[2], 1.0};
-        double eye[4], clip[4];
-        transform(modelView, object, eye);
-        transform(view.projection, eye, clip);
+        double clip[3] = {low[0], low[1], low[2]};
+        for (int e = 0; e < 3; ++e)
+            if (corner & (1 << e))
+                for (int r = 0; r < 3; ++r)
+                    clip[r] += edge[e][r];
         // At or behind the eye the corner has no place on screen; the box may then span it.
-        if (!(clip[3] > 1e-9)) return std::numeric_limits<double>::infinity();
+        if (!(clip[2] > 1e-9)) return std::numeric_limits<double>::infinity();
         for (int axis = 0; axis < 2; ++axis) {
-            const double ndc = clip[axis] / clip[3];
-            low[axis] = std::min(low[axis], ndc);
-            high[axis] = std::max(high[axis], ndc);
+            const double ndc = clip[axis] / clip[2];
+            least[axis] = std::min(least[axis], ndc);
+            most[axis] = std::max(most[axis], ndc);
         }
     }
     // Normalised device coordinates span 2 across the viewport.
-    const double wide = 0.5 * (high[0] - low[0]) * view.viewport[2];
-    const double tall = 0.5 * (high[1] - low[1]) * view.viewport[3];
+    const double wide = 0.5 * (most[0] - least[0]) * view.viewport[2];
+    const double tall = 0.5 * (most[1] - least[1]) * view.viewport[3];
     return std::max(wide, tall);
 }
 
@@ -74,12 +90,16 @@ bool coarseIsInvisible(double pixels, double belowPixels) { return pixels < belo
 
 int listToDraw(const Kivolet& part) {
     if (!detailBySizeOn || part.coarseListId == 0) return part.listId;
-    bool rendering = pass.rendering;
+    bool rendering = false;
     ScreenView own;
-    const ScreenView* view = &pass.view;
-    if (!pass.known) {
+    const ScreenView* view = &own;
+    if (pass.open) {
+        if (!pass.known) readView(pass.rendering, pass.view);
+        pass.known = true;
+        rendering = pass.rendering;
+        view = &pass.view;
+    } else {
         readView(rendering, own);
-        view = &own;
     }
     if (!rendering) return part.listId;
     double modelView[16];
@@ -88,14 +108,14 @@ int listToDraw(const Kivolet& part) {
     return coarseIsInvisible(pixels, part.coarseBelowPixels) ? part.coarseListId : part.listId;
 }
 
-ScreenViewForPass::ScreenViewForPass() : outermost(!pass.known) {
+ScreenViewForPass::ScreenViewForPass() : outermost(!pass.open) {
     if (!outermost) return;
-    readView(pass.rendering, pass.view);
-    pass.known = true;
+    pass.open = true;
+    pass.known = false;
 }
 
 ScreenViewForPass::~ScreenViewForPass() {
-    if (outermost) pass.known = false;
+    if (outermost) pass.open = pass.known = false;
 }
 
 } // namespace kivo

@@ -44,8 +44,9 @@ bool coarseIsInvisible(double pixels, double belowPixels);
 // small on screen; else listId.
 int listToDraw(const Kivolet& part);
 
-// Reads the projection, viewport and render mode once for the scene pass it spans, so that
-// each part reads only its model-view matrix; outside one, each part reads them itself.
+// Reads the projection, viewport and render mode once for the scene pass it spans (when the
+// first part with a coarse list asks), so that each part reads only its model-view matrix;
+// outside one, each part reads them itself. The pass changes neither while it lasts.
 class ScreenViewForPass {
   public:
     ScreenViewForPass();
