@@ -7,9 +7,10 @@
 #                     and the median of the paired ratios;
 #   startup.txt, startup-instructions.txt, pose.txt and the plot scaling.png.
 # The scenes: the floor alone, style_scratch's frame, the gears (and their hand-written
-# reference) and the walker, N Pushers on a grid for N = 10, 100,
-# 1000 with the floor alone at each grid's camera, the hand-written reference of each, and each
-# recording choice alone. Takes a few hours, most of it the 1000-Pusher frames under callgrind.
+# reference; near and far, with and without detail by size) and the walker, N Pushers on a
+# grid for N = 10, 100, 1000 with the floor alone at each grid's camera, the hand-written
+# reference of each, and each recording choice alone; list-memory.txt, what a gear's full and
+# coarse lists hold. Takes a few hours, most of it the 1000-Pusher frames under callgrind.
 # Usage: bench.sh [--quick]   (--quick: no 1000-Pusher rows, fewer wall-clock pairs)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,7 +19,7 @@ quick=0
 [[ "${1:-}" == --quick ]] && quick=1
 "$here/install-deps.sh" packages-demo.txt packages-test.txt packages-bench.txt
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_BUILD_BENCH=ON >/dev/null
-cmake --build "$root/build" -j"$(nproc)" --target frame_bench pose_bench kivo_textures
+cmake --build "$root/build" -j"$(nproc)" --target frame_bench pose_bench list_memory_bench kivo_textures
 
 out="$root/docs/performance"
 mkdir -p "$out"
@@ -64,6 +65,7 @@ paired() {
 }
 
 choices="none strips floor blend shared baked clip all"
+full=strips,floor,blend,shared,baked,clip,grouped # every recording choice, no detail by size
 sizes="10 100"
 ((quick)) || sizes="10 100 1000"
 frames() { case $1 in *-1000) echo 1 ;; *-100) echo 1 ;; *) echo 2 ;; esac; }
@@ -73,6 +75,9 @@ frames() { case $1 in *-1000) echo 1 ;; *-100) echo 1 ;; *) echo 2 ;; esac; }
         echo "$scene all $(instructions "$scene" 2 all)"
     done
     echo "floor none $(instructions floor 2 none)"
+    # Detail by size on screen left out (every gear at full detail), near and far.
+    echo "gears-far all $(instructions gears-far 2 all)"
+    for scene in gears gears-far; do echo "$scene $full $(instructions "$scene" 2 "$full")"; done
     for c in $choices; do echo "scratch $c $(instructions scratch 2 "$c")"; done
     echo "reference-1 all $(instructions reference-1 2 all)"
     for n in $sizes; do
@@ -100,9 +105,11 @@ pairs=9
         echo "$scene:all $scene:none $(paired "$scene:all" "$scene:none" "$f" "$pairs")"
     done
     echo "scratch:all floor $(paired scratch:all floor 200 "$pairs")"
+    echo "gears-far:all gears-far:$full $(paired gears-far:all "gears-far:$full" 200 "$pairs")"
 } > "$out/wall.dat"
 
 for _ in 1 2 3 4 5; do xrun ./frame_bench startup 0; done > "$out/startup.txt"
+xrun ./list_memory_bench > "$out/list-memory.txt"
 # The same start-up in instructions, split by where they go (inclusive counts).
 xrun valgrind --tool=callgrind --callgrind-out-file=/tmp/kivo-callgrind.startup \
     ./frame_bench startup 0 >/dev/null 2>&1
