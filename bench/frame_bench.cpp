@@ -21,7 +21,7 @@
 //   walker-P       the same with P pairs of legs on its crank
 //   startup        times process start to the first frame swapped, split by stage
 // CHOICES: "all" (the default), "none", or a comma-separated list of the recording choices to
-// keep on: strips, floor, blend, shared, baked, clip, grouped.
+// keep on: strips, floor, blend, shared, baked, clip, grouped, cull.
 #include "ReferenceGears.h"
 #include "ReferenceScene.h"
 #include "draw/DrawState.h"
@@ -87,7 +87,7 @@ double msSinceProcessStart() {
 bool parseChoices(const std::string& text) {
     RecordingChoices& c = recordingChoices;
     if (text == "all") return true;
-    c = RecordingChoices{false, false, false, false, false, false, false};
+    c = RecordingChoices{false, false, false, false, false, false, false, false};
     if (text == "none") return true;
     std::size_t at = 0;
     while (at <= text.size()) {
@@ -100,6 +100,7 @@ bool parseChoices(const std::string& text) {
                      : name == "baked"   ? &c.bakedTransforms
                      : name == "clip"    ? &c.clipOnlyAcrossFloor
                      : name == "grouped" ? &c.groupedByTexture
+                     : name == "cull"    ? &c.cullClosedSolids
                                          : nullptr;
         if (!flag) return false;
         *flag = true;
@@ -213,7 +214,7 @@ int main(int argc, char** argv) {
     if (argc < 3 || !parseChoices(argc > 3 ? argv[3] : "all")) {
         std::fprintf(
             stderr,
-            "usage: %s SCENE FRAMES [all|none|strips,floor,blend,shared,baked,clip,grouped]\n",
+            "usage: %s SCENE FRAMES [all|none|strips,floor,blend,shared,baked,clip,grouped,cull]\n",
             argv[0]);
         return 2;
     }

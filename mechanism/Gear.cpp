@@ -49,7 +49,9 @@ Gear::Gear(int teeth, float module, float faceWidth, float bore)
         this->bore = 0;
     }
     if (drawable)
-        recordShape(*this, [this] { drawShape(); }, {gearTexture, bodyTexture, subgearTexture});
+        recordShape(
+            *this, [this] { drawShape(); }, {gearTexture, bodyTexture, subgearTexture},
+            Surface::closed);
     else
         listId = recordList([] {});
 }

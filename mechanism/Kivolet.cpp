@@ -91,9 +91,12 @@ void Kivolet::draw() {
     glPushMatrix();
     glMultMatrixd(pose.m);
     glTranslatef(0.0f, 0.0f, static_cast<float>(lift));
+    const bool cull = closedSolid && cullClosedParts;
+    if (cull) glEnable(GL_CULL_FACE);
     // Devices are parts without a shape of their own; calling list 0 would raise
     // GL_INVALID_VALUE every frame and hide any real error behind it.
     if (listId != 0) glCallList(static_cast<GLuint>(listId));
+    if (cull) glDisable(GL_CULL_FACE);
     glMatrixMode(GL_TEXTURE);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

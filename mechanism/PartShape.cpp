@@ -57,7 +57,7 @@ std::shared_ptr<const CapturedShape> captureTexturedShape(const std::function<vo
 } // namespace
 
 void recordShape(Kivolet& part, const std::function<void()>& draw,
-                 std::initializer_list<int> images) {
+                 std::initializer_list<int> images, Surface surface) {
     checkContextForRecording();
     part.listId = takeListId();
     glNewList(static_cast<GLuint>(part.listId), shapeListMode);
@@ -71,10 +71,16 @@ void recordShape(Kivolet& part, const std::function<void()>& draw,
     if (opaque) glDisable(GL_BLEND);
     ShapeCapture capture;
     const bool captureHere = shapeCaptureWanted && texturedStyle;
+    // Translucent faces show the faces behind them, and the line style's outlines are not
+    // surfaces: only opaque textured solids may lose their turned-away faces.
+    const bool cullable =
+        surface == Surface::closed && opaqueImages && recordingChoices.cullClosedSolids;
     recorder::beginShape(texturedStyle && recordingChoices.bakedTransforms, opaqueImages,
-                         captureHere ? &capture : nullptr);
+                         captureHere ? &capture : nullptr, cullable);
     draw();
-    part.shapeBounds = recorder::endShape();
+    const recorder::RecordedShape recorded = recorder::endShape();
+    part.shapeBounds = recorded.bounds;
+    part.closedSolid = cullable && recorded.facesOutward;
     if (opaque) glEnable(GL_BLEND);
     glEndList();
     if (captureHere)
