@@ -21,7 +21,8 @@
 //   walker-P       the same with P pairs of legs on its crank
 //   startup        times process start to the first frame swapped, split by stage
 // CHOICES: "all" (the default), "none", or a comma-separated list of the recording choices to
-// keep on: strips, floor, blend, shared, baked, clip, grouped, cull.
+// keep on: strips, floor, blend, shared, baked, clip, grouped, cull (grouped and cull act on
+// baked shapes only).
 #include "ReferenceGears.h"
 #include "ReferenceScene.h"
 #include "draw/DrawState.h"
