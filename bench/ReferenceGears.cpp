@@ -121,5 +121,5 @@ GLuint gearList(const Gear& gear) {
 void useReferenceGears(GearTrain& train) {
     for (Gear* gear : {&train.driver, &train.wheel, &train.output, &train.sun,
                        &train.planets.planetA, &train.planets.planetB, &train.planets.planetC})
-        gear->listId = static_cast<int>(gearList(*gear));
+        gear->listId = static_cast<int>(gearList(*gear)), gear->closedSolid = false;
 }

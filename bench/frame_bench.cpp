@@ -23,8 +23,8 @@
 //   walker-P       the same with P pairs of legs on its crank
 //   startup        times process start to the first frame swapped, split by stage
 // CHOICES: "all" (the default), "none", or a comma-separated list of the recording choices to
-// keep on: strips, floor, blend, shared, baked, clip, grouped; and bysize, detail by size on
-// screen (DetailBySize.h), which is no recording choice but is switched the same way.
+// keep on: strips, floor, blend, shared, baked, clip, grouped, cull; and bysize, detail by
+// size on screen (DetailBySize.h), which is no recording choice but is switched the same way.
 #include "ReferenceGears.h"
 #include "ReferenceScene.h"
 #include "draw/DrawState.h"
@@ -91,7 +91,7 @@ double msSinceProcessStart() {
 bool parseChoices(const std::string& text) {
     RecordingChoices& c = recordingChoices;
     if (text == "all") return true;
-    c = RecordingChoices{false, false, false, false, false, false, false};
+    c = RecordingChoices{false, false, false, false, false, false, false, false};
     useDetailBySize(false);
     if (text == "none") return true;
     std::size_t at = 0;
@@ -105,6 +105,7 @@ bool parseChoices(const std::string& text) {
                      : name == "baked"   ? &c.bakedTransforms
                      : name == "clip"    ? &c.clipOnlyAcrossFloor
                      : name == "grouped" ? &c.groupedByTexture
+                     : name == "cull"    ? &c.cullClosedSolids
                                          : nullptr;
         if (name == "bysize") {
             useDetailBySize(true);
@@ -223,7 +224,7 @@ int main(int argc, char** argv) {
     if (argc < 3 || !parseChoices(argc > 3 ? argv[3] : "all")) {
         std::fprintf(stderr,
                      "usage: %s SCENE FRAMES "
-                     "[all|none|strips,floor,blend,shared,baked,clip,grouped,bysize]\n",
+                     "[all|none|strips,floor,blend,shared,baked,clip,grouped,cull,bysize]\n",
                      argv[0]);
         return 2;
     }

@@ -13,6 +13,7 @@ bool texturedStyle = true;
 bool darkBackground = false;
 
 bool stageSetUpCalled = false;
+bool cullClosedParts = false;
 int segmentCount = 32;
 double textureScale = 1.0;
 int nextListId = 0;

@@ -14,6 +14,11 @@ extern bool darkBackground; // black instead of white clear and fog colour
 // window have no context either, but that failure has been reported already.
 extern bool stageSetUpCalled;
 
+// The frame step's passes on screen: parts that are closed opaque solids skip the faces
+// turned away from the eye (hidden behind their own front faces). Off everywhere else, so
+// feedback and selection read every face of a list.
+extern bool cullClosedParts;
+
 extern int segmentCount;    // facets around every round primitive (initially 32)
 extern double textureScale; // common factor of both texture-space scales (initially 1.0)
 extern int nextListId;      // last display-list id handed out (initially 0)

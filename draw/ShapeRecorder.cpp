@@ -63,6 +63,7 @@ struct Primitive {
     int texture;
     float colour[4];
     std::vector<Corner> corners;
+    bool turnedRound = false; // written with every facet's winding reversed
 };
 
 struct State {
@@ -88,6 +89,7 @@ struct State {
     float currentColour[4] = {1, 1, 1, 1};
     // Baking keeps the shape's primitives here and writes them into the list at its end.
     bool opaque = false;
+    bool orientFacets = false;
     std::vector<Primitive> primitives;
 };
 State state;
@@ -172,6 +174,83 @@ bool triangleCorners(unsigned mode, std::size_t count, std::vector<std::size_t>&
     }
 }
 
+// How a primitive's facets wind against their normals: +1 all counter-clockwise seen from
+// the side the normals point to, -1 all clockwise, 0 some each way. Facets of (almost) no
+// area, such as a sphere's at its poles, face no way and count for neither.
+int windingAgainstNormals(const Primitive& p) {
+    std::vector<std::size_t> corners;
+    triangleCorners(p.mode, p.corners.size(), corners);
+    bool along = false, against = false;
+    for (std::size_t i = 0; i + 2 < corners.size(); i += 3) {
+        const Corner& a = p.corners[corners[i]];
+        const Corner& b = p.corners[corners[i + 1]];
+        const Corner& c = p.corners[corners[i + 2]];
+        double u[3], v[3], n[3];
+        for (int k = 0; k < 3; ++k) {
+            u[k] = double(b.at[k]) - a.at[k];
+            v[k] = double(c.at[k]) - a.at[k];
+            n[k] = double(a.norm[k]) + b.norm[k] + c.norm[k];
+        }
+        const double cross[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                                 u[0] * v[1] - u[1] * v[0]};
+        // Against the longest side squared: a sliver with one side of no length has no area
+        // however long its other sides are.
+        double w[3] = {v[0] - u[0], v[1] - u[1], v[2] - u[2]};
+        double longest = 0;
+        for (const double* side : {u, v, w})
+            longest = std::max(longest, side[0] * side[0] + side[1] * side[1] + side[2] * side[2]);
+        const double area =
+            std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]);
+        if (area <= 1e-6 * longest) continue;
+        const double dot = cross[0] * n[0] + cross[1] * n[1] + cross[2] * n[2];
+        along = along || dot > 0;
+        against = against || dot < 0;
+    }
+    return along && against ? 0 : against ? -1 : 1;
+}
+
+// The primitive's corners in the order that reverses every facet's winding and keeps its
+// triangles: a strip starts with its first corner twice (a facet of no area), which moves
+// every later facet to the other parity; fans and polygons keep their centre.
+std::vector<Corner> turnedRound(const Primitive& p) {
+    std::vector<Corner> out = p.corners;
+    switch (p.mode) {
+    case GL_TRIANGLE_STRIP:
+        if (!out.empty()) out.insert(out.begin(), out.front());
+        break;
+    case GL_TRIANGLE_FAN:
+    case GL_POLYGON:
+        if (out.size() > 2) std::reverse(out.begin() + 1, out.end());
+        break;
+    case GL_TRIANGLES:
+        for (std::size_t i = 0; i + 2 < out.size(); i += 3)
+            std::swap(out[i + 1], out[i + 2]);
+        break;
+    case GL_QUADS:
+        for (std::size_t i = 0; i + 3 < out.size(); i += 4)
+            std::swap(out[i + 1], out[i + 3]);
+        break;
+    case GL_QUAD_STRIP:
+        for (std::size_t i = 0; i + 1 < out.size(); i += 2)
+            std::swap(out[i], out[i + 1]);
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
+// Turns round the primitives that wind against their normals; false if one winds both ways.
+bool orientFacets() {
+    bool outward = true;
+    for (Primitive& p : state.primitives) {
+        const int winding = windingAgainstNormals(p);
+        p.turnedRound = winding < 0;
+        outward = outward && winding != 0;
+    }
+    return outward;
+}
+
 void sendCorner(const Corner& c) {
     glTexCoord2fv(c.tex);
     glNormal3fv(c.norm);
@@ -197,7 +276,7 @@ void writeInOrder() {
         }
         separateRun(p.mode);
         glBegin(p.mode);
-        for (const Corner& c : p.corners)
+        for (const Corner& c : p.turnedRound ? turnedRound(p) : p.corners)
             sendCorner(c);
         glEnd();
     }
@@ -249,6 +328,9 @@ void writeGrouped() {
         for (const Primitive& p : state.primitives) {
             if (p.textured != textured || (textured && p.texture != texture)) continue;
             triangleCorners(p.mode, p.corners.size(), corners);
+            if (p.turnedRound)
+                for (std::size_t i = 0; i + 2 < corners.size(); i += 3)
+                    std::swap(corners[i + 1], corners[i + 2]);
             for (std::size_t i : corners) {
                 if (p.coloured) glColor4fv(p.colour);
                 sendCorner(p.corners[i]);
@@ -260,25 +342,28 @@ void writeGrouped() {
 
 } // namespace
 
-void beginShape(bool bake, bool opaque, ShapeCapture* capture) {
+void beginShape(bool bake, bool opaque, ShapeCapture* capture, bool orientFacets) {
     state = State{};
     state.inShape = true;
     state.bake = bake;
     state.opaque = opaque;
     state.capture = capture;
+    state.orientFacets = orientFacets;
 }
 
-ShapeBounds endShape() {
+RecordedShape endShape() {
+    RecordedShape shape;
     if (state.bake) {
+        shape.facesOutward = state.orientFacets && orientFacets();
         if (canGroup())
             writeGrouped();
         else
             writeInOrder();
         recordWantedState(); // the list leaves the texture and colour as asked
     }
-    const ShapeBounds bounds = state.bounds;
+    shape.bounds = state.bounds;
     state = State{};
-    return bounds;
+    return shape;
 }
 
 bool baking() { return state.bake; }

@@ -18,6 +18,10 @@ struct RecordingChoices {
     // Baked opaque shapes give their facets as triangles, gathered by texture, with their
     // colours per vertex: a list binds each of its images once and draws each as one run.
     bool groupedByTexture = true;
+    // Closed opaque parts are drawn on screen with the faces turned away from the eye culled:
+    // behind their own front faces they are never seen, yet each is rasterized and
+    // depth-tested. Lists are unchanged; only the frame step's passes cull.
+    bool cullClosedSolids = true;
 };
 extern RecordingChoices recordingChoices;
 
@@ -39,9 +43,20 @@ namespace recorder {
 // `opaque`: nothing of the shape blends, so its facets may be drawn in another order (each
 // is depth-tested against the others alike). With `capture`, every primitive of the shape is
 // also handed to it as triangles in the shape's frame (the export keeps them); the list is
-// recorded as without it.
-void beginShape(bool bake, bool opaque = false, ShapeCapture* capture = nullptr);
-ShapeBounds endShape();
+// recorded as without it. With `orientFacets` (baking only), a primitive whose facets all
+// wind against their normals is written turned round: GL tells front from back by winding
+// alone, and the solids wind some faces either way.
+void beginShape(bool bake, bool opaque = false, ShapeCapture* capture = nullptr,
+                bool orientFacets = false);
+// What recording a shape learnt of it.
+struct RecordedShape {
+    ShapeBounds bounds;
+    // Every facet of the list winds counter-clockwise seen from the side its normals point
+    // to (facets of no area aside): on a closed surface with outward normals, the faces
+    // turned away from the eye are then the ones GL sees wound clockwise.
+    bool facesOutward = false;
+};
+RecordedShape endShape();
 bool baking();
 // The texture a surface of the shape being recorded binds for `id`: the body texture in
 // place of another object made from the same image, when that choice is on.

@@ -27,7 +27,8 @@ Beam::Beam(float length, float width, float thickness, float hubDiameter, float 
       hubDiameter(atLeast(hubDiameter, static_cast<double>(width) + plateThickness + 0.1)),
       hubHeight(atLeast(hubHeight, static_cast<double>(thickness) + plateThickness + 0.1)),
       plateThickness(plateThickness) {
-    recordShape(*this, [this] { drawShape(); });
+    recordShape(
+        *this, [this] { drawShape(); }, {}, Surface::closed);
 }
 
 Vec4 Beam::pointAt(double t) {

@@ -52,11 +52,11 @@ Gear::Gear(int teeth, float module, float faceWidth, float bore)
     if (drawable) {
         const std::initializer_list<int> images = {gearTexture, bodyTexture, subgearTexture};
         recordShape(
-            *this, [this] { drawShape(); }, images);
+            *this, [this] { drawShape(); }, images, Surface::closed);
         // The line style outlines every facet in black, so fewer facets would show even small.
         if (texturedStyle) {
             recordCoarseShape(
-                *this, [this] { drawShape(true); }, images);
+                *this, [this] { drawShape(true); }, images, Surface::closed);
             coarseBelowPixels =
                 kivo::coarseBelowPixels(2 * profile().tipRadius(), coarseDeparture());
         }

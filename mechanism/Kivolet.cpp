@@ -92,11 +92,14 @@ void Kivolet::draw() {
     glPushMatrix();
     glMultMatrixd(pose.m);
     glTranslatef(0.0f, 0.0f, static_cast<float>(lift));
-    // Devices are parts without a shape of their own; calling list 0 would raise
-    // GL_INVALID_VALUE every frame and hide any real error behind it.
-    // Small on screen, a part with a coarse list draws that instead.
+    const bool cull = closedSolid && cullClosedParts;
+    if (cull) glEnable(GL_CULL_FACE);
+    // Small on screen, a part with a coarse list draws that instead. Devices are parts
+    // without a shape of their own; calling list 0 would raise GL_INVALID_VALUE every frame
+    // and hide any real error behind it.
     const int list = listToDraw(*this);
     if (list != 0) glCallList(static_cast<GLuint>(list));
+    if (cull) glDisable(GL_CULL_FACE);
     glMatrixMode(GL_TEXTURE);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

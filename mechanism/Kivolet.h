@@ -38,6 +38,9 @@ class Kivolet {
     bool dirty = false;       // the rotation must be rebuilt from the angles before use
     KivoDev* owner = nullptr; // the device that adopted this part, if any
     ShapeBounds shapeBounds;  // where the list's vertices lie in the part's frame, if known
+    // The list draws a closed opaque solid whose facets wind counter-clockwise seen from
+    // outside: the frame step may cull the faces turned away (see cullClosedParts).
+    bool closedSolid = false;
     // The textured shape's triangles, kept only while shapeCaptureWanted (for an export).
     std::shared_ptr<const CapturedShape> capturedShape;
 

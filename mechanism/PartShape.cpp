@@ -57,7 +57,7 @@ std::shared_ptr<const CapturedShape> captureTexturedShape(const std::function<vo
 } // namespace
 
 void recordShape(Kivolet& part, const std::function<void()>& draw,
-                 std::initializer_list<int> images) {
+                 std::initializer_list<int> images, Surface surface) {
     checkContextForRecording();
     part.listId = takeListId();
     glNewList(static_cast<GLuint>(part.listId), shapeListMode);
@@ -71,10 +71,16 @@ void recordShape(Kivolet& part, const std::function<void()>& draw,
     if (opaque) glDisable(GL_BLEND);
     ShapeCapture capture;
     const bool captureHere = shapeCaptureWanted && texturedStyle;
+    // Translucent faces show the faces behind them, and the line style's outlines are not
+    // surfaces: only opaque textured solids may lose their turned-away faces.
+    const bool cullable =
+        surface == Surface::closed && opaqueImages && recordingChoices.cullClosedSolids;
     recorder::beginShape(texturedStyle && recordingChoices.bakedTransforms, opaqueImages,
-                         captureHere ? &capture : nullptr);
+                         captureHere ? &capture : nullptr, cullable);
     draw();
-    part.shapeBounds = recorder::endShape();
+    const recorder::RecordedShape recorded = recorder::endShape();
+    part.shapeBounds = recorded.bounds;
+    part.closedSolid = cullable && recorded.facesOutward;
     if (opaque) glEnable(GL_BLEND);
     glEndList();
     if (captureHere)
@@ -84,23 +90,26 @@ void recordShape(Kivolet& part, const std::function<void()>& draw,
 }
 
 void recordCoarseShape(Kivolet& part, const std::function<void()>& draw,
-                       std::initializer_list<int> images) {
+                       std::initializer_list<int> images, Surface surface) {
     // Recorded by recordShape itself, so the coarse list makes every choice the full one
     // makes; what it sets besides the list is then put back.
     const int32_t full = part.listId;
     const ShapeBounds bounds = part.shapeBounds;
+    const bool closedFull = part.closedSolid;
     // An export shows the full shape; a test reading the commands as they are recorded
     // reads the full shape's.
     const bool captureWanted = shapeCaptureWanted;
     const unsigned listMode = shapeListMode;
     shapeCaptureWanted = false;
     shapeListMode = GL_COMPILE;
-    recordShape(part, draw, images);
+    recordShape(part, draw, images, surface);
     shapeCaptureWanted = captureWanted;
     shapeListMode = listMode;
     part.coarseListId = part.listId;
     part.listId = full;
     part.shapeBounds = bounds;
+    // One flag culls whichever list draws: only when both face the way their normals point.
+    part.closedSolid = closedFull && part.closedSolid;
 }
 
 void useSegments(int textured, int lineStyle) {

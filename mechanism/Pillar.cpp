@@ -14,7 +14,9 @@ constexpr double pi = 3.141592653589793;
 
 Pillar::Pillar(float height, float diameter, float baseHeight, float baseDiameter)
     : height(height), diameter(diameter), baseHeight(baseHeight), baseDiameter(baseDiameter) {
-    recordShape(*this, [this] { drawShape(); });
+    // Without a foot the shaft is open at the bottom.
+    recordShape(
+        *this, [this] { drawShape(); }, {}, baseHeight > 0 ? Surface::closed : Surface::open);
 }
 
 Vec4 Pillar::pointAt(double t) {

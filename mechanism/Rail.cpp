@@ -11,7 +11,8 @@ namespace kivo {
 Rail::Rail(float length, float diameter, float startBallDiameter, float endBallDiameter)
     : length(length), diameter(diameter), startBallDiameter(startBallDiameter),
       endBallDiameter(endBallDiameter) {
-    recordShape(*this, [this] { drawShape(); });
+    recordShape(
+        *this, [this] { drawShape(); }, {}, Surface::closed);
 }
 
 Vec4 Rail::pointAt(double t) {

@@ -74,6 +74,10 @@ frames() { case $1 in *-1000) echo 1 ;; *-100) echo 1 ;; *) echo 2 ;; esac; }
     for scene in clear floor floor-line floor-tiles cartoon gears reference-gears walker; do
         echo "$scene all $(instructions "$scene" 2 all)"
     done
+    # Every choice but culling: what the faces turned away cost.
+    for scene in gears walker; do
+        echo "$scene no-cull $(instructions "$scene" 2 strips,floor,blend,shared,baked,clip,grouped)"
+    done
     echo "floor none $(instructions floor 2 none)"
     # Detail by size on screen left out (every gear at full detail), near and far.
     echo "gears-far all $(instructions gears-far 2 all)"

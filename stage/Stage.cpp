@@ -243,11 +243,14 @@ void drawFrame() {
     if (texturedStyle) glFogf(GL_FOG_DENSITY, static_cast<float>(0.22 / std::sqrt(cameraDistance)));
     glEnable(GL_CLIP_PLANE0);
     glClipPlane(GL_CLIP_PLANE0, floorPlane);
+    cullClosedParts = true;
     drawScene();
 
     if (texturedStyle && mirrorFloor) {
         // Each plane is given under the mirroring scale, so it is taken in mirrored
-        // coordinates and keeps only what lies below the floor.
+        // coordinates and keeps only what lies below the floor. The mirror turns every
+        // face's winding round: what faces the eye there winds clockwise.
+        glFrontFace(GL_CW);
         glScalef(1.0f, 1.0f, -1.0f);
         glClipPlane(GL_CLIP_PLANE0, floorPlane);
         drawScene();
@@ -257,6 +260,7 @@ void drawFrame() {
         glClipPlane(GL_CLIP_PLANE0, loweredFloorPlane);
         drawSceneAfterGround();
         glScalef(1.0f, 1.0f, -1.0f);
+        glFrontFace(GL_CCW);
     }
     glDisable(GL_CLIP_PLANE0);
 
@@ -266,6 +270,7 @@ void drawFrame() {
     glClipPlane(GL_CLIP_PLANE0, loweredFloorPlane);
     drawSceneAfterGround();
     glDisable(GL_CLIP_PLANE0);
+    cullClosedParts = false;
 }
 
 bool frameStep() {

@@ -31,7 +31,7 @@ namespace {
 using Prims = std::vector<FeedbackPrimitive>;
 constexpr double eps = 1e-3;
 
-const RecordingChoices literal{false, false, false, false, false, false, false};
+const RecordingChoices literal{false, false, false, false, false, false, false, false};
 
 // Three coloured lights from three directions: red, green and blue each read the normal
 // along one of them, so a wrong normal shows in the colour.

@@ -123,7 +123,7 @@ std::string replayEveryCase(bool textured, bool imagesFound) {
     for (const Case& c : cases) {
         std::fprintf(stderr, "case %s\n", c.name); // names the case a crash happens in
         // Clipping only where the floor cuts changes no triangle; it stays as in every frame.
-        recordingChoices = RecordingChoices{false, false, false, false, false, true, false};
+        recordingChoices = RecordingChoices{false, false, false, false, false, true, false, false};
         Prims expected;
         {
             const auto draw = c.build();
