@@ -65,7 +65,7 @@ paired() {
 }
 
 choices="none strips floor blend shared baked clip all"
-full=strips,floor,blend,shared,baked,clip,grouped # every recording choice, no detail by size
+full=strips,floor,blend,shared,baked,clip,grouped,cull # every recording choice, no detail by size
 sizes="10 100"
 ((quick)) || sizes="10 100 1000"
 frames() { case $1 in *-1000) echo 1 ;; *-100) echo 1 ;; *) echo 2 ;; esac; }
@@ -76,7 +76,7 @@ frames() { case $1 in *-1000) echo 1 ;; *-100) echo 1 ;; *) echo 2 ;; esac; }
     done
     # Every choice but culling: what the faces turned away cost.
     for scene in gears walker; do
-        echo "$scene no-cull $(instructions "$scene" 2 strips,floor,blend,shared,baked,clip,grouped)"
+        echo "$scene no-cull $(instructions "$scene" 2 strips,floor,blend,shared,baked,clip,grouped,bysize)"
     done
     echo "floor none $(instructions floor 2 none)"
     # Detail by size on screen left out (every gear at full detail), near and far.
