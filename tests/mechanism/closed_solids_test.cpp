@@ -9,6 +9,7 @@
 #include "mechanism/Tube.h"
 #include "stage/Stage.h"
 #include "support/GlTest.h"
+#include "support/PartMaker.h"
 
 #include <GL/glu.h>
 #include <gtest/gtest.h>
@@ -28,11 +29,6 @@ using namespace kivo;
 // the inside shows, leaves a hole where the background shows through.
 
 namespace {
-
-using PartMaker = std::function<std::shared_ptr<Kivolet>()>;
-template <typename Part, typename... Sizes> PartMaker maker(Sizes... sizes) {
-    return [=] { return std::make_shared<Part>(static_cast<float>(sizes)...); };
-}
 
 const struct {
     const char* name;

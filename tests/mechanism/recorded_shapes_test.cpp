@@ -11,6 +11,7 @@
 #include "stage/Ground.h"
 #include "stage/Textures.h"
 #include "support/GlTest.h"
+#include "support/PartMaker.h"
 #include "support/TgaSamples.h"
 
 #include <gtest/gtest.h>
@@ -64,12 +65,6 @@ template <typename Make> Prims litShapeOf(const Make& make) {
     });
     shapeListMode = GL_COMPILE;
     return prims;
-}
-
-// shared_ptr deletes through the made type: parts have no virtual destructor.
-using PartMaker = std::function<std::shared_ptr<Kivolet>()>;
-template <typename Part, typename... Sizes> PartMaker maker(Sizes... sizes) {
-    return [=] { return std::make_shared<Part>(static_cast<float>(sizes)...); };
 }
 
 const struct {
