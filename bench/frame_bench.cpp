@@ -34,10 +34,10 @@
 #include "mechanism/DetailBySize.h"
 #include "mechanism/GearTrain.h"
 #include "mechanism/Pusher.h"
-#include "stage/Camera.h"
-#include "stage/Ground.h"
+#include "scenery/Ground.h"
+#include "scenery/Textures.h"
 #include "stage/Stage.h"
-#include "stage/Textures.h"
+#include "view/Camera.h"
 
 #include <GLFW/glfw3.h>
 // Only scripts/bench.sh, which installs valgrind, counts under callgrind; elsewhere (the test

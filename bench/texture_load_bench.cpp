@@ -3,7 +3,7 @@
 // same peak from outside.
 // Usage: texture_load_bench FILE [LOADS]
 #include "draw/Gl.h"
-#include "stage/Textures.h"
+#include "scenery/Textures.h"
 
 #include <GLFW/glfw3.h>
 

@@ -1,9 +1,11 @@
 #pragma once
 
 // The whole public interface of kivo in one include: parts and devices (mechanism/), planar
-// linkages (linkage/), the drawing toolkit (draw/) and the stage with its camera, keys, pictures
-// and command line (stage/). Each header can still be included by itself, as <kivo/stage/Stage.h>
-// from the installed package or "stage/Stage.h" inside this tree.
+// linkages (linkage/), the drawing toolkit (draw/), textures and the floor (scenery/), the
+// window and the clocks (frame/), the camera (view/), pictures and exports (output/), keys and
+// the overlay (controls/), and the stage with its loop and command line (stage/). Each header
+// can still be included by itself, as <kivo/stage/Stage.h> from the installed package or
+// "stage/Stage.h" inside this tree.
 
 #include "draw/DrawState.h"
 #include "draw/GearProfile.h"
@@ -34,14 +36,22 @@
 #include "linkage/LinkageModel.h"
 #include "linkage/PartPlacement.h"
 
-#include "stage/AnimationClock.h"
-#include "stage/Camera.h"
-#include "stage/Capture.h"
+#include "scenery/Ground.h"
+#include "scenery/Textures.h"
+
+#include "frame/AnimationClock.h"
+#include "frame/FrameTime.h"
+#include "frame/Window.h"
+
+#include "view/Camera.h"
+#include "view/Framing.h"
+#include "view/StageView.h"
+
+#include "output/Capture.h"
+#include "output/GltfExport.h"
+
+#include "controls/Controls.h"
+#include "controls/Overlay.h"
+
 #include "stage/CommandLine.h"
-#include "stage/Controls.h"
-#include "stage/Framing.h"
-#include "stage/GltfExport.h"
-#include "stage/Ground.h"
-#include "stage/Overlay.h"
 #include "stage/Stage.h"
-#include "stage/Textures.h"

@@ -1,11 +1,11 @@
 #include "stage/CommandLine.h"
 
+#include "controls/Controls.h"
+#include "controls/Overlay.h"
 #include "draw/Report.h"
-#include "stage/Capture.h"
-#include "stage/Controls.h"
-#include "stage/GltfExport.h"
-#include "stage/Overlay.h"
-#include "stage/Signals.h"
+#include "output/Capture.h"
+#include "output/GltfExport.h"
+#include "output/Signals.h"
 #include "stage/Stage.h"
 
 #include <cmath>

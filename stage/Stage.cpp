@@ -1,41 +1,28 @@
 #include "stage/Stage.h"
 
+#include "controls/Controls.h"
+#include "controls/Overlay.h"
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
 #include "draw/Report.h"
-#include "mechanism/KivoDev.h"
-#include "stage/Camera.h"
-#include "stage/Capture.h"
+#include "output/Capture.h"
+#include "output/GltfExport.h"
+#include "output/Signals.h"
+#include "scenery/Ground.h"
+#include "scenery/Textures.h"
 #include "stage/CommandLine.h"
-#include "stage/Controls.h"
-#include "stage/GltfExport.h"
-#include "stage/Ground.h"
-#include "stage/Overlay.h"
-#include "stage/Signals.h"
-#include "stage/Textures.h"
 #include "stage/WindowLoss.h"
+#include "view/Camera.h"
 
 #include <GLFW/glfw3.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
 namespace kivo {
 
-int windowWidth = 800;
-int windowHeight = 600;
-GLFWwindow* stageWindow = nullptr;
-int frameCount = 0;
-long startTicks = 0;
-double elapsedSeconds = 0.0;
-
 namespace {
-
-// Only a size chosen by the program or the user is fitted to the screen; the default
-// window is opened as it always was, whatever the screen.
-bool windowSizeChosen = false;
 
 // The chosen size within the screen, and, once the context tells, the renderer's largest
 // viewport; said once when it shrinks.
@@ -49,11 +36,6 @@ WindowSize fittedWindowSize(WindowSize screen, WindowSize largestViewport) {
                       std::to_string(fitted.height));
     return fitted;
 }
-
-const auto processStart = std::chrono::steady_clock::now();
-
-const double floorPlane[4] = {0.0, 0.0, 1.0, 0.0};         // keeps z >= 0
-const double loweredFloorPlane[4] = {0.0, 0.0, 1.0, 0.01}; // keeps z >= -0.01
 
 // The largest viewport the renderer can draw.
 GLint largestViewport[2] = {0, 0};
@@ -128,24 +110,6 @@ void releaseEarlierStage() {
 
 } // namespace
 
-void setWindowSize(int width, int height) {
-    if (width < 1 || height < 1) {
-        reportProblem("a window of " + std::to_string(width) + " x " + std::to_string(height) +
-                      " pixels cannot be opened: the size stays " + std::to_string(windowWidth) +
-                      " x " + std::to_string(windowHeight));
-        return;
-    }
-    windowWidth = width;
-    windowHeight = height;
-    windowSizeChosen = true;
-}
-
-long currentTicks() {
-    using namespace std::chrono;
-    return static_cast<long>(
-        duration_cast<milliseconds>(steady_clock::now() - processStart).count());
-}
-
 void setupStage(const std::string& title, bool textured, bool lightBackground, int groundKind,
                 int materialSet) {
     releaseEarlierStage();
@@ -171,7 +135,7 @@ void setupStage(const std::string& title, bool textured, bool lightBackground, i
     }
     int desktopWidth = 0, desktopHeight = 0;
     desktopSize(desktopWidth, desktopHeight);
-    if (windowSizeChosen) {
+    if (windowSizeChosen()) {
         const WindowSize fitted = fittedWindowSize({desktopWidth, desktopHeight}, {0, 0});
         windowWidth = fitted.width;
         windowHeight = fitted.height;
@@ -191,7 +155,7 @@ void setupStage(const std::string& title, bool textured, bool lightBackground, i
     glfwMakeContextCurrent(stageWindow);
     watchForWindowLoss();
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largestViewport);
-    if (windowSizeChosen) {
+    if (windowSizeChosen()) {
         const WindowSize fitted =
             fittedWindowSize({0, 0}, {largestViewport[0], largestViewport[1]});
         if (fitted.width != windowWidth || fitted.height != windowHeight) {
@@ -237,40 +201,6 @@ void setupStage(const std::string& title, bool textured, bool lightBackground, i
     glfwGetCursorPos(stageWindow, &x, &y);
     lastMouseX = static_cast<int>(std::floor(x));
     lastMouseY = static_cast<int>(std::floor(y));
-}
-
-void drawFrame() {
-    if (texturedStyle) glFogf(GL_FOG_DENSITY, static_cast<float>(0.22 / std::sqrt(cameraDistance)));
-    glEnable(GL_CLIP_PLANE0);
-    glClipPlane(GL_CLIP_PLANE0, floorPlane);
-    cullClosedParts = true;
-    drawScene();
-
-    if (texturedStyle && mirrorFloor) {
-        // Each plane is given under the mirroring scale, so it is taken in mirrored
-        // coordinates and keeps only what lies below the floor. The mirror turns every
-        // face's winding round: what faces the eye there winds clockwise.
-        glFrontFace(GL_CW);
-        glScalef(1.0f, 1.0f, -1.0f);
-        glClipPlane(GL_CLIP_PLANE0, floorPlane);
-        drawScene();
-        glScalef(1.0f, 1.0f, -1.0f);
-
-        glScalef(1.0f, 1.0f, -1.0f);
-        glClipPlane(GL_CLIP_PLANE0, loweredFloorPlane);
-        drawSceneAfterGround();
-        glScalef(1.0f, 1.0f, -1.0f);
-        glFrontFace(GL_CCW);
-    }
-    glDisable(GL_CLIP_PLANE0);
-
-    if (ground) ground->draw();
-
-    glEnable(GL_CLIP_PLANE0);
-    glClipPlane(GL_CLIP_PLANE0, loweredFloorPlane);
-    drawSceneAfterGround();
-    glDisable(GL_CLIP_PLANE0);
-    cullClosedParts = false;
 }
 
 bool frameStep() {

@@ -3,10 +3,10 @@
 // line after the next frame step:
 //   ticks=MS time=SECONDS speed=X paused=0|1 distance=D azimuth=A elevation=E
 // where ticks is the wall clock in milliseconds and time is elapsedSeconds.
-#include "stage/Camera.h"
+#include "controls/Controls.h"
 #include "stage/CommandLine.h"
-#include "stage/Controls.h"
 #include "stage/Stage.h"
+#include "view/Camera.h"
 
 #include <csignal>
 #include <cstdio>

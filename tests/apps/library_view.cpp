@@ -15,9 +15,9 @@
 #include "mechanism/GearTrain.h"
 #include "mechanism/KivoDev.h"
 #include "mechanism/Pusher.h"
-#include "stage/Camera.h"
-#include "stage/PngFile.h"
+#include "output/PngFile.h"
 #include "stage/Stage.h"
+#include "view/Camera.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // into a real texture object of a hidden window's GL context (run under Xvfb), and the
 // loader's contract is checked after each.
 #include "draw/Gl.h"
-#include "stage/Textures.h"
+#include "scenery/Textures.h"
 
 #include <GLFW/glfw3.h>
 

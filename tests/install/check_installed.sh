@@ -4,7 +4,8 @@
 #  - a small outside program built with find_package(kivo) and one built with
 #    pkg-config --cflags --libs kivo (both with their own global Vec4 and devices) run a few
 #    frames with every image found (a missing image would print a kivo: line);
-#  - a program that includes only <kivo/kivo.h> does the same, built both ways;
+#  - a program that includes only <kivo/kivo.h> does the same, built both ways, and so does
+#    one that includes every header by the path it had before the stage was split into rooms;
 #  - the installed style_scratch draws textured: exit 0, nothing printed, and its picture
 #    differs clearly from the same program's with the installed images moved away (which
 #    prints why: the check can fail). The images are put back afterwards.
@@ -23,7 +24,7 @@ trap '[ ! -d "$moved" ] || mv "$moved" "$images"; rm -rf "$work"' EXIT
 cmake -S "$project" -B "$work/with-cmake" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/with-cmake" >/dev/null
 # shellcheck disable=SC2046 # the flags are meant to split into words
-for source in main one_header; do
+for source in main one_header old_paths; do
     # shellcheck disable=SC2046
     g++ -std=c++17 -Wall -Wextra -o "$work/$source-with-pkg-config" "$project/$source.cpp" \
         $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}" \
@@ -34,7 +35,8 @@ elsewhere="$work/elsewhere"
 mkdir "$elsewhere"
 cd "$elsewhere"
 for program in "$work/with-cmake/outside" "$work/main-with-pkg-config" \
-    "$work/with-cmake/outside_one_header" "$work/one_header-with-pkg-config"; do
+    "$work/with-cmake/outside_one_header" "$work/one_header-with-pkg-config" \
+    "$work/with-cmake/outside_old_paths" "$work/old_paths-with-pkg-config"; do
     "$program" >out.txt 2>err.txt || { cat out.txt err.txt; echo "FAIL: $program"; exit 1; }
     [ ! -s err.txt ] || { cat err.txt; echo "FAIL: $program printed on stderr"; exit 1; }
     echo "ok: $(basename "$program"): $(cat out.txt)"

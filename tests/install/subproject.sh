@@ -33,3 +33,7 @@ cd "$elsewhere"
 "$build/apps/deep/outside" >out.txt 2>err.txt || { cat out.txt err.txt; echo "FAIL: outside"; exit 1; }
 [ ! -s err.txt ] || { cat err.txt; echo "FAIL: outside printed on stderr"; exit 1; }
 echo "ok: outside, run from an unrelated folder: $(cat out.txt)"
+"$build/apps/deep/outside_old_paths" >out.txt 2>err.txt ||
+    { cat out.txt err.txt; echo "FAIL: outside_old_paths"; exit 1; }
+[ ! -s err.txt ] || { cat err.txt; echo "FAIL: outside_old_paths printed on stderr"; exit 1; }
+echo "ok: outside_old_paths, written against the old include paths: $(cat out.txt)"

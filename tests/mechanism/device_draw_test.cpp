@@ -2,9 +2,9 @@
 #include "draw/Gl.h"
 #include "mechanism/KivoDev.h"
 #include "mechanism/Pillar.h"
-#include "stage/Camera.h"
 #include "stage/Stage.h"
 #include "support/GlTest.h"
+#include "view/Camera.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "mechanism/Pillar.h"
 #include "mechanism/Rail.h"
 #include "mechanism/Tube.h"
-#include "stage/Ground.h"
+#include "scenery/Ground.h"
 #include "support/GlTest.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "mechanism/Pusher.h"
 #include "mechanism/Rail.h"
 #include "mechanism/Tube.h"
-#include "stage/Ground.h"
+#include "scenery/Ground.h"
 #include "stage/Stage.h"
 #include "support/GlTest.h"
 

@@ -6,8 +6,8 @@
 // beside the Pusher: its solver, its parts and its feet's traces (bounded rings) run too.
 #include "linkage/JansenWalker.h"
 #include "mechanism/Pusher.h"
-#include "stage/Camera.h"
 #include "stage/Stage.h"
+#include "view/Camera.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The command line's picture, size and overlay options: plain strings in, options out.
+#include "scenery/Textures.h"
 #include "stage/CommandLine.h"
-#include "stage/Textures.h"
 
 #include <gtest/gtest.h>
 

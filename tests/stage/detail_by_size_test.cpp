@@ -4,9 +4,9 @@
 #include "draw/Gl.h"
 #include "mechanism/DetailBySize.h"
 #include "mechanism/GearTrain.h"
-#include "stage/Camera.h"
 #include "stage/Stage.h"
 #include "support/GlTest.h"
+#include "view/Camera.h"
 
 #include <gtest/gtest.h>
 

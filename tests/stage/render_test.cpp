@@ -3,9 +3,9 @@
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
 #include "mechanism/Pusher.h"
-#include "stage/Camera.h"
 #include "stage/Stage.h"
 #include "support/GlTest.h"
+#include "view/Camera.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
-#include "stage/Camera.h"
-#include "stage/Ground.h"
+#include "scenery/Ground.h"
 #include "stage/Stage.h"
 #include "support/GlTest.h"
+#include "view/Camera.h"
 
 #include <GLFW/glfw3.h>
 

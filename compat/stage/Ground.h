@@ -1,0 +1,5 @@
+#pragma once
+
+// Moved to scenery/Ground.h when the stage was split into rooms; this path keeps working for
+// programs written before.
+#include "scenery/Ground.h"

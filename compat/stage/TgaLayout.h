@@ -1,0 +1,5 @@
+#pragma once
+
+// Moved to scenery/TgaLayout.h when the stage was split into rooms; this path keeps working for
+// programs written before.
+#include "scenery/TgaLayout.h"

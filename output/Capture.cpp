@@ -1,0 +1,291 @@
+#include "output/Capture.h"
+
+#include "draw/Gl.h"
+#include "draw/Report.h"
+#include "frame/FrameTime.h"
+#include "frame/Window.h"
+#include "output/OffscreenFrame.h"
+#include "output/PngFile.h"
+#include "view/StageView.h"
+
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace kivo {
+
+namespace {
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb; // bottom row first, as GL reads it
+};
+
+bool windowSize(int& width, int& height) {
+    width = height = 0;
+    if (stageWindow) glfwGetFramebufferSize(stageWindow, &width, &height);
+    return width > 0 && height > 0;
+}
+
+Image readBackBuffer(int width, int height) {
+    Image image{width, height, std::vector<unsigned char>(std::size_t(width) * height * 3)};
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPushAttrib(GL_PIXEL_MODE_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, image.rgb.data());
+    glPopAttrib();
+    glPopClientAttrib();
+    return image;
+}
+
+// Empty when written, else why not (already said in a kivo: line).
+std::string writePng(const std::string& path, const Image& image, PngCreation creation) {
+    const std::string why = writePngFile(path, image.width, image.height, image.rgb, creation);
+    if (!why.empty()) reportProblem("cannot write " + path + ": " + why);
+    return why;
+}
+
+struct Recording {
+    bool asked = false;           // startRecording was called
+    bool active = false;          // frames are being written
+    bool ended = false;           // complete or given up: the frame step ends the loop
+    bool reasonGiven = false;     // a kivo: line has said why it stopped short
+    bool askedSinceSetup = false; // asked after the latest set-up (or before the first)
+    std::string folder;
+    int framesWanted = 0;
+    int framesWritten = 0;
+    int width = 0, height = 0; // of the first frame; every frame has this size
+};
+Recording theRecording;
+
+void giveUpRecording() {
+    theRecording.active = false;
+    theRecording.ended = true;
+    theRecording.reasonGiven = true;
+}
+
+// The frame just drawn at the recording's size: from the back buffer while the window
+// has that size, else drawn again offscreen at it.
+bool recordedImage(Image& image) {
+    int width = 0, height = 0;
+    const bool shown = windowSize(width, height);
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (theRecording.width == 0) {
+        if (!shown) return false; // wait for a window to take the size from
+        theRecording.width = width;
+        theRecording.height = height;
+    }
+    image.width = theRecording.width;
+    image.height = theRecording.height;
+    // The back buffer holds the frame at the size of the latest resize the stage has
+    // handled (the viewport's), the server may already know of a newer one.
+    if (width == image.width && height == image.height && viewport[2] == image.width &&
+        viewport[3] == image.height) {
+        image = readBackBuffer(width, height);
+        return true;
+    }
+    std::string why;
+    if (drawOffscreenFrame(image.width, image.height, image.rgb, why)) return true;
+    reportProblem("recording in " + theRecording.folder + " stopped after " +
+                  std::to_string(theRecording.framesWritten) + " of " +
+                  std::to_string(theRecording.framesWanted) +
+                  " frames: the window was resized to " + std::to_string(width) + "x" +
+                  std::to_string(height) + " and " + why);
+    giveUpRecording();
+    return false;
+}
+
+struct Snapshot {
+    bool wanted = false;
+    bool written = false;
+    bool done = false;
+    std::string path;
+};
+Snapshot theSnapshot;
+
+int nextFreeScreenshot = 1;
+
+void (*pictureOverlay)() = nullptr;
+
+// A name that is taken by a file, a folder or a link (even one that leads nowhere).
+bool nameTaken(const std::string& name) {
+    std::error_code error;
+    const auto type = std::filesystem::symlink_status(name, error).type();
+    // A name that cannot be looked at is left to the exclusive create to decide.
+    return type != std::filesystem::file_type::not_found &&
+           type != std::filesystem::file_type::none;
+}
+
+} // namespace
+
+void setPictureOverlay(void (*draw)()) { pictureOverlay = draw; }
+
+bool saveScreenshot(const std::string& path) {
+    Image image;
+    if (!drawScreenshot(path, image.width, image.height, image.rgb)) return false;
+    return writePng(path, image, PngCreation::Replace).empty();
+}
+
+bool drawScreenshot(const std::string& path, int& width, int& height,
+                    std::vector<unsigned char>& rgb) {
+    if (!windowSize(width, height)) {
+        reportProblem("no window to take a screenshot of for " + path);
+        return false;
+    }
+    // Everything drawing changes is put back, so the frames that follow are drawn exactly
+    // as they would have been without the screenshot.
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawFrame();
+    if (pictureOverlay) pictureOverlay();
+    rgb = readBackBuffer(width, height).rgb;
+    glPopAttrib();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return true;
+}
+
+std::string saveNextScreenshot() {
+    Image image;
+    if (!drawScreenshot("a screenshot", image.width, image.height, image.rgb)) return "";
+    // Created only where nothing has the name: a link planted under the next name, or a
+    // file made between the look and the write, moves the picture to the next number.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::string name = nextScreenshotName();
+        const std::string why =
+            writePngFile(name, image.width, image.height, image.rgb, PngCreation::OnlyNew);
+        if (why.empty()) return name;
+        if (why != std::strerror(EEXIST) && why != std::strerror(ELOOP)) {
+            reportProblem("cannot write " + name + ": " + why);
+            return "";
+        }
+    }
+    reportProblem("cannot write a screenshot: every name tried was taken");
+    return "";
+}
+
+std::string screenshotName(int number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "kivo-%04d.png", std::max(number, 1));
+    return name;
+}
+
+std::string nextScreenshotName() {
+    while (nameTaken(screenshotName(nextFreeScreenshot)))
+        ++nextFreeScreenshot;
+    return screenshotName(nextFreeScreenshot++);
+}
+
+int recordingFrameCount(double framesPerSecond, double seconds) {
+    const double frames = std::round(framesPerSecond * seconds);
+    if (!(frames >= 1)) return 1;
+    return frames > 1e9 ? 1000000000 : static_cast<int>(frames);
+}
+
+std::string recordingFrameName(const std::string& folder, int index) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%05d.png", index);
+    return (std::filesystem::path(folder) / name).string();
+}
+
+void startRecording(const std::string& folder, double framesPerSecond, double seconds) {
+    theRecording = Recording{};
+    theRecording.asked = true;
+    theRecording.askedSinceSetup = true;
+    theRecording.folder = folder;
+    theRecording.framesWanted = recordingFrameCount(framesPerSecond, seconds);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder, error)) {
+        reportProblem("cannot record into " + folder + ": " +
+                      (error ? error.message() : "not a folder"));
+        giveUpRecording(); // end at the next frame step
+        return;
+    }
+    theRecording.active = true;
+    animationClock.useFixedStep(framesPerSecond);
+}
+
+bool recording() { return theRecording.active; }
+
+bool recordingCutShort() {
+    return theRecording.asked && theRecording.framesWritten < theRecording.framesWanted;
+}
+
+void sayWhyRecordingIsCutShort() {
+    if (!recordingCutShort() || theRecording.reasonGiven) return;
+    theRecording.reasonGiven = true;
+    reportProblem("recording in " + theRecording.folder + " ended after " +
+                  std::to_string(theRecording.framesWritten) + " of " +
+                  std::to_string(theRecording.framesWanted) + " frames");
+}
+
+void startScreenshot(const std::string& path, double seconds) {
+    theSnapshot = Snapshot{true, false, false, path};
+    // Held at a fixed step that never advances: every frame until the picture shows the
+    // same moment, whatever the wall clock does.
+    animationClock.useFixedStep(30);
+    animationClock.jumpTo(seconds, currentTicks());
+}
+
+bool screenshotPending() { return theSnapshot.wanted && !theSnapshot.done; }
+
+bool screenshotFailed() { return theSnapshot.wanted && !theSnapshot.written; }
+
+namespace {
+void takeSnapshot() {
+    theSnapshot.done = true;
+    int width = 0, height = 0;
+    if (!windowSize(width, height)) return;
+    theSnapshot.written =
+        writePng(theSnapshot.path, readBackBuffer(width, height), PngCreation::Replace).empty();
+}
+} // namespace
+
+void recordDrawnFrame() {
+    // The first frame from the camera's view (the one before it shows set-up's).
+    if (screenshotPending() && frameCount > 0) takeSnapshot();
+    // Frame steps counted so far 0: this frame shows set-up's view, not the camera's.
+    if (!theRecording.active || frameCount == 0) return;
+    Image image;
+    if (!recordedImage(image)) return;
+    const std::string path = recordingFrameName(theRecording.folder, theRecording.framesWritten);
+    if (!writePng(path, image, PngCreation::Replace).empty()) {
+        giveUpRecording();
+        return;
+    }
+    animationClock.advanceFrame();
+    if (++theRecording.framesWritten == theRecording.framesWanted) {
+        theRecording.active = false;
+        theRecording.ended = true;
+    }
+}
+
+bool recordingComplete() { return theRecording.ended || theSnapshot.done; }
+
+void abandonRecording() {
+    if (theRecording.asked && !theRecording.ended) giveUpRecording();
+}
+
+void forgetEarlierRecording() {
+    if (!theRecording.askedSinceSetup) {
+        if (theRecording.asked) animationClock.useWallClock();
+        theRecording = Recording{};
+    }
+    theRecording.askedSinceSetup = false;
+    // A picture taken under an earlier set-up is done with; one asked for since is kept.
+    if (theSnapshot.done) {
+        animationClock.useWallClock();
+        theSnapshot = Snapshot{};
+    }
+}
+
+} // namespace kivo

@@ -1,0 +1,512 @@
+#include "output/GltfExport.h"
+
+#include "draw/DrawState.h"
+#include "draw/Gl.h"
+#include "draw/Report.h"
+#include "draw/ShapeCapture.h"
+#include "frame/FrameTime.h"
+#include "mechanism/KivoDev.h"
+#include "output/PngFile.h"
+#include "scenery/Ground.h"
+
+// The format's model and writer, built here without its image decoding and encoding:
+// images are handed to it as PNG bytes already, encoded by our own stb_image_write.
+#define TINYGLTF_IMPLEMENTATION
+#define TINYGLTF_NO_STB_IMAGE
+#define TINYGLTF_NO_STB_IMAGE_WRITE
+#define TINYGLTF_NO_EXTERNAL_IMAGE
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <tiny_gltf.h>
+#pragma GCC diagnostic pop
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <tuple>
+
+namespace kivo {
+
+namespace {
+
+// A node's placement as glTF keeps it: translation, rotation (x, y, z, w), scale.
+struct Trs {
+    double t[3] = {0, 0, 0};
+    double r[4] = {0, 0, 0, 1};
+    double s[3] = {1, 1, 1};
+};
+
+// The placement a part is drawn with in its parent's frame: its pose, then its lift along
+// its own z. A hidden part is drawn at no size.
+Trs placementOf(const Kivolet& part, bool hidden) {
+    const double* m = part.pose.m;
+    Trs out;
+    double axis[3][3];
+    for (int c = 0; c < 3; ++c) {
+        const double length = std::sqrt(m[4 * c] * m[4 * c] + m[4 * c + 1] * m[4 * c + 1] +
+                                        m[4 * c + 2] * m[4 * c + 2]);
+        out.s[c] = hidden ? 0.0 : length;
+        for (int r = 0; r < 3; ++r)
+            axis[c][r] = length > 0 ? m[4 * c + r] / length : (r == c ? 1.0 : 0.0);
+    }
+    for (int r = 0; r < 3; ++r)
+        out.t[r] = m[12 + r] + m[8 + r] * part.lift;
+    // The unit quaternion of the rotation whose columns are the axes (Shepperd's method:
+    // the largest of the four candidates keeps the division well away from zero).
+    auto R = [&axis](int r, int c) { return axis[c][r]; };
+    const double trace = R(0, 0) + R(1, 1) + R(2, 2);
+    double* q = out.r;
+    if (trace > 0) {
+        const double k = 2 * std::sqrt(1 + trace);
+        q[3] = k / 4, q[0] = (R(2, 1) - R(1, 2)) / k, q[1] = (R(0, 2) - R(2, 0)) / k,
+        q[2] = (R(1, 0) - R(0, 1)) / k;
+    } else if (R(0, 0) > R(1, 1) && R(0, 0) > R(2, 2)) {
+        const double k = 2 * std::sqrt(1 + R(0, 0) - R(1, 1) - R(2, 2));
+        q[3] = (R(2, 1) - R(1, 2)) / k, q[0] = k / 4, q[1] = (R(0, 1) + R(1, 0)) / k,
+        q[2] = (R(0, 2) + R(2, 0)) / k;
+    } else if (R(1, 1) > R(2, 2)) {
+        const double k = 2 * std::sqrt(1 + R(1, 1) - R(0, 0) - R(2, 2));
+        q[3] = (R(0, 2) - R(2, 0)) / k, q[0] = (R(0, 1) + R(1, 0)) / k, q[1] = k / 4,
+        q[2] = (R(1, 2) + R(2, 1)) / k;
+    } else {
+        const double k = 2 * std::sqrt(1 + R(2, 2) - R(0, 0) - R(1, 1));
+        q[3] = (R(1, 0) - R(0, 1)) / k, q[0] = (R(0, 2) + R(2, 0)) / k,
+        q[1] = (R(1, 2) + R(2, 1)) / k, q[2] = k / 4;
+    }
+    const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    for (int i = 0; i < 4; ++i)
+        q[i] /= length;
+    return out;
+}
+
+// One node of the export and the placements it was sampled at.
+struct Track {
+    Kivolet* part = nullptr;
+    bool device = false;
+    int parent = -1; // index into the tracks; -1: the root
+    std::vector<Trs> samples;
+};
+
+// The scene's nodes in the order they are drawn: free parts, then each device with its
+// parts and, inside it, the devices it carries.
+void addDevice(KivoDev& device, int parent, std::vector<Track>& tracks) {
+    tracks.push_back({&device, true, parent, {}});
+    const int self = static_cast<int>(tracks.size()) - 1;
+    for (Kivolet* part : device.parts)
+        tracks.push_back({part, false, self, {}});
+    for (KivoDev* carried : device.carried)
+        addDevice(*carried, self, tracks);
+}
+
+std::vector<Track> sceneTracks() {
+    std::vector<Track> tracks;
+    for (Kivolet* part : freeParts)
+        tracks.push_back({part, false, -1, {}});
+    for (KivoDev* device : devices)
+        addDevice(*device, -1, tracks);
+    return tracks;
+}
+
+void takeSample(std::vector<Track>& tracks) {
+    for (Track& track : tracks) {
+        track.part->recompute();
+        // A device's own visible flag is not consulted when it draws its parts.
+        track.samples.push_back(placementOf(*track.part, !track.device && !track.part->visible));
+    }
+}
+
+// Builds the model: buffers, accessors and the rest, all in one buffer.
+class ModelBuilder {
+  public:
+    tinygltf::Model model;
+
+    ModelBuilder() {
+        model.asset.version = "2.0";
+        model.asset.generator = "kivo";
+        model.buffers.emplace_back();
+        tinygltf::Sampler repeat;
+        repeat.wrapS = repeat.wrapT = TINYGLTF_TEXTURE_WRAP_REPEAT;
+        repeat.magFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
+        repeat.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR;
+        model.samplers.push_back(repeat);
+    }
+
+    int view(const void* data, std::size_t size, int target) {
+        std::vector<unsigned char>& bytes = model.buffers[0].data;
+        while (bytes.size() % 4)
+            bytes.push_back(0);
+        tinygltf::BufferView v;
+        v.buffer = 0;
+        v.byteOffset = bytes.size();
+        v.byteLength = size;
+        v.target = target;
+        const auto* begin = static_cast<const unsigned char*>(data);
+        bytes.insert(bytes.end(), begin, begin + size);
+        model.bufferViews.push_back(v);
+        return static_cast<int>(model.bufferViews.size()) - 1;
+    }
+
+    // `components` floats per element; with bounds, min and max of each component.
+    int floats(const std::vector<float>& values, int components, int type, int target,
+               bool bounds) {
+        tinygltf::Accessor a;
+        a.bufferView = view(values.data(), values.size() * sizeof(float), target);
+        a.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
+        a.count = values.size() / components;
+        a.type = type;
+        if (bounds) {
+            a.minValues.assign(components, 0);
+            a.maxValues.assign(components, 0);
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                const int c = static_cast<int>(i % components);
+                const double v = values[i];
+                a.minValues[c] = i < std::size_t(components) ? v : std::min(a.minValues[c], v);
+                a.maxValues[c] = i < std::size_t(components) ? v : std::max(a.maxValues[c], v);
+            }
+        }
+        model.accessors.push_back(a);
+        return static_cast<int>(model.accessors.size()) - 1;
+    }
+
+    int indices(const std::vector<std::uint32_t>& values) {
+        tinygltf::Accessor a;
+        a.bufferView = view(values.data(), values.size() * sizeof(std::uint32_t),
+                            TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+        a.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
+        a.count = values.size();
+        a.type = TINYGLTF_TYPE_SCALAR;
+        model.accessors.push_back(a);
+        return static_cast<int>(model.accessors.size()) - 1;
+    }
+
+    // The glTF texture of a texture object, its image read back from GL as loaded; -1
+    // when the object holds no image.
+    int texture(int id) {
+        if (id <= 0) return -1;
+        const auto known = textures.find(id);
+        if (known != textures.end()) return known->second;
+        int made = -1;
+        GLint previous = 0, width = 0, height = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(id));
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        if (width > 0 && height > 0) {
+            std::vector<unsigned char> rgba(std::size_t(width) * height * 4);
+            glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            glPopClientAttrib();
+            // GL's first row is at t = 0 and glTF's first row at v = 0: the rows go out in
+            // GL's order, so the texture coordinates stay as they are.
+            const std::vector<unsigned char> png = encodePng(width, height, 4, rgba.data());
+            if (!png.empty()) {
+                tinygltf::Image image;
+                image.mimeType = "image/png";
+                image.bufferView = view(png.data(), png.size(), 0);
+                model.images.push_back(image);
+                tinygltf::Texture t;
+                t.sampler = 0;
+                t.source = static_cast<int>(model.images.size()) - 1;
+                model.textures.push_back(t);
+                made = static_cast<int>(model.textures.size()) - 1;
+            }
+        }
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+        textures[id] = made;
+        return made;
+    }
+
+    int material(int textureId, const float colour[4]) {
+        const auto key = std::make_tuple(textureId, colour[0], colour[1], colour[2], colour[3]);
+        const auto known = materials.find(key);
+        if (known != materials.end()) return known->second;
+        tinygltf::Material m;
+        auto& pbr = m.pbrMetallicRoughness;
+        pbr.baseColorFactor.assign(colour, colour + 4);
+        pbr.metallicFactor = 0;
+        pbr.roughnessFactor = 0.8;
+        pbr.baseColorTexture.index = texture(textureId);
+        // The window draws both sides of every surface, and blends where alpha is below 1.
+        m.doubleSided = true;
+        const bool translucent =
+            colour[3] < 1 || (pbr.baseColorTexture.index >= 0 && !isOpaqueTexture(textureId));
+        m.alphaMode = translucent ? "BLEND" : "OPAQUE";
+        model.materials.push_back(m);
+        const int index = static_cast<int>(model.materials.size()) - 1;
+        materials[key] = index;
+        return index;
+    }
+
+    // A mesh of the shape's surfaces; -1 when it has no triangles.
+    int mesh(const CapturedShape& shape) {
+        tinygltf::Mesh mesh;
+        for (const CapturedSurface& surface : shape.surfaces) {
+            if (surface.indices.empty()) continue;
+            std::vector<float> positions, normals, texCoords;
+            for (const CapturedVertex& v : surface.vertices) {
+                positions.insert(positions.end(), v.position, v.position + 3);
+                normals.insert(normals.end(), v.normal, v.normal + 3);
+                texCoords.insert(texCoords.end(), v.texCoord, v.texCoord + 2);
+            }
+            tinygltf::Primitive p;
+            p.mode = TINYGLTF_MODE_TRIANGLES;
+            p.attributes["POSITION"] =
+                floats(positions, 3, TINYGLTF_TYPE_VEC3, TINYGLTF_TARGET_ARRAY_BUFFER, true);
+            p.attributes["NORMAL"] =
+                floats(normals, 3, TINYGLTF_TYPE_VEC3, TINYGLTF_TARGET_ARRAY_BUFFER, false);
+            p.material = material(surface.texture, surface.colour);
+            if (model.materials[p.material].pbrMetallicRoughness.baseColorTexture.index >= 0)
+                p.attributes["TEXCOORD_0"] =
+                    floats(texCoords, 2, TINYGLTF_TYPE_VEC2, TINYGLTF_TARGET_ARRAY_BUFFER, false);
+            p.indices = indices(surface.indices);
+            mesh.primitives.push_back(p);
+        }
+        if (mesh.primitives.empty()) return -1;
+        model.meshes.push_back(mesh);
+        return static_cast<int>(model.meshes.size()) - 1;
+    }
+
+  private:
+    std::map<int, int> textures;
+    std::map<std::tuple<int, float, float, float, float>, int> materials;
+};
+
+// The floor: one square of 200 x 200 at z = 0, its image repeated as on the tiles.
+CapturedShape floorShape() {
+    CapturedShape shape;
+    CapturedSurface s;
+    s.texture = ground->texture;
+    s.colour[3] = ground->alpha;
+    const float r = 20 * ground->repeatsPerTile;
+    const float corners[4][2] = {{-100, -100}, {100, -100}, {100, 100}, {-100, 100}};
+    for (const auto& c : corners)
+        s.vertices.push_back(
+            {{c[0], c[1], 0}, {0, 0, 1}, {(c[0] + 100) / 200 * r, (c[1] + 100) / 200 * r}});
+    s.indices = {0, 1, 2, 0, 2, 3};
+    shape.surfaces.push_back(s);
+    return shape;
+}
+
+// Whether any sample differs from the first in translation (0), rotation (1) or scale (2),
+// as the file would hold them.
+bool moves(const std::vector<Trs>& samples, int which) {
+    const Trs& first = samples.front();
+    for (const Trs& s : samples) {
+        const double* a = which == 0 ? s.t : which == 1 ? s.r : s.s;
+        const double* b = which == 0 ? first.t : which == 1 ? first.r : first.s;
+        for (int i = 0; i < (which == 1 ? 4 : 3); ++i)
+            if (static_cast<float>(a[i]) != static_cast<float>(b[i])) return true;
+    }
+    return false;
+}
+
+// The model of the sampled scene.
+tinygltf::Model buildModel(std::vector<Track>& tracks, double fps, bool withFloor) {
+    ModelBuilder b;
+    tinygltf::Node root;
+    root.name = "kivo";
+    // z up to y up: a quarter turn about x, (x, y, z) -> (x, z, -y).
+    const double half = std::sqrt(0.5);
+    root.rotation = {-half, 0, 0, half};
+    b.model.nodes.push_back(root);
+    if (withFloor && ground) {
+        tinygltf::Node floor;
+        floor.name = "floor";
+        floor.mesh = b.mesh(floorShape());
+        b.model.nodes.push_back(floor);
+        b.model.nodes[0].children.push_back(static_cast<int>(b.model.nodes.size()) - 1);
+    }
+    std::vector<int> nodeOf(tracks.size());
+    int deviceNumber = 0, partNumber = 0;
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        Track& track = tracks[i];
+        tinygltf::Node node;
+        node.name = track.device ? "device " + std::to_string(++deviceNumber)
+                                 : "part " + std::to_string(++partNumber);
+        if (!track.device && track.part->capturedShape)
+            node.mesh = b.mesh(*track.part->capturedShape);
+        const Trs& first = track.samples.front();
+        node.translation.assign(first.t, first.t + 3);
+        node.rotation.assign(first.r, first.r + 4);
+        node.scale.assign(first.s, first.s + 3);
+        b.model.nodes.push_back(node);
+        nodeOf[i] = static_cast<int>(b.model.nodes.size()) - 1;
+        const int parentNode = track.parent < 0 ? 0 : nodeOf[track.parent];
+        b.model.nodes[parentNode].children.push_back(nodeOf[i]);
+    }
+
+    tinygltf::Animation animation;
+    animation.name = "motion";
+    int times = -1;
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        std::vector<Trs>& samples = tracks[i].samples;
+        // Each rotation on the same side as the one before, so that interpolating between
+        // them never turns the long way round.
+        for (std::size_t k = 1; k < samples.size(); ++k) {
+            double* q = samples[k].r;
+            const double* p = samples[k - 1].r;
+            if (q[0] * p[0] + q[1] * p[1] + q[2] * p[2] + q[3] * p[3] < 0)
+                for (int c = 0; c < 4; ++c)
+                    q[c] = -q[c];
+        }
+        for (int which = 0; which < 3; ++which) {
+            if (!moves(samples, which)) continue;
+            if (times < 0) {
+                std::vector<float> t;
+                for (std::size_t k = 0; k < samples.size(); ++k)
+                    t.push_back(static_cast<float>(k / fps));
+                times = b.floats(t, 1, TINYGLTF_TYPE_SCALAR, 0, true);
+            }
+            const int n = which == 1 ? 4 : 3;
+            std::vector<float> values;
+            for (const Trs& s : samples) {
+                const double* v = which == 0 ? s.t : which == 1 ? s.r : s.s;
+                for (int c = 0; c < n; ++c)
+                    values.push_back(static_cast<float>(v[c]));
+            }
+            tinygltf::AnimationSampler sampler;
+            sampler.input = times;
+            sampler.output =
+                b.floats(values, n, which == 1 ? TINYGLTF_TYPE_VEC4 : TINYGLTF_TYPE_VEC3, 0, false);
+            sampler.interpolation = "LINEAR";
+            animation.samplers.push_back(sampler);
+            tinygltf::AnimationChannel channel;
+            channel.sampler = static_cast<int>(animation.samplers.size()) - 1;
+            channel.target_node = nodeOf[i];
+            channel.target_path = which == 0 ? "translation" : which == 1 ? "rotation" : "scale";
+            animation.channels.push_back(channel);
+        }
+    }
+    // A glTF animation needs at least one channel: none when nothing moves.
+    if (!animation.channels.empty()) b.model.animations.push_back(animation);
+
+    // A scene with nothing to draw and nothing moving has no data: a buffer must hold some.
+    if (b.model.buffers[0].data.empty()) b.model.buffers.clear();
+    tinygltf::Scene scene;
+    scene.nodes = {0};
+    b.model.scenes.push_back(scene);
+    b.model.defaultScene = 0;
+    return std::move(b.model);
+}
+
+bool endsWith(std::string text, const std::string& tail) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool writeModel(const std::string& path, std::vector<Track>& tracks, double fps, bool withFloor) {
+    const tinygltf::Model model = buildModel(tracks, fps, withFloor);
+    tinygltf::TinyGLTF writer;
+    std::ostringstream out;
+    const bool binary = !endsWith(path, ".gltf");
+    // Written to memory first: the format library's own file writer does not check its
+    // writes, and a full disk must not leave a cut file that looks written.
+    if (!writer.WriteGltfSceneToStream(&model, out, false, binary) || !out) {
+        reportProblem("cannot write " + path + ": the model could not be put into glTF");
+        return false;
+    }
+    const std::string text = out.str();
+    const std::string why =
+        writeFileChecked(path, std::vector<unsigned char>(text.begin(), text.end()));
+    if (!why.empty()) {
+        reportProblem("cannot write " + path + ": " + why);
+        return false;
+    }
+    return true;
+}
+
+int sampleCount(double seconds, double fps) {
+    const double frames = std::round(seconds * fps);
+    if (!(frames >= 1)) return 2;
+    return frames > 1e6 ? 1000001 : static_cast<int>(frames) + 1;
+}
+
+struct CommandLineExport {
+    bool asked = false;
+    bool written = false;
+    bool done = false;
+    std::string path;
+    double seconds = 5, fps = 30;
+    bool withFloor = false;
+    int steps = 0;
+    std::vector<Track> tracks;
+};
+CommandLineExport theExport;
+
+} // namespace
+
+void keepShapesForExport() { shapeCaptureWanted = true; }
+
+bool exportGltf(const std::string& path, double seconds, double fps, bool withFloor) {
+    if (!(fps > 0) || !(seconds > 0) || !std::isfinite(fps) || !std::isfinite(seconds)) {
+        reportProblem("cannot write " + path + ": seconds and frames per second must be above 0");
+        return false;
+    }
+    // Without it the file would hold the placements and no shapes, which looks like a
+    // broken export rather than a call made too late.
+    if (!shapeCaptureWanted)
+        reportProblem("the parts' shapes were not kept, so " + path +
+                      " holds only their placements: call keepShapesForExport before building "
+                      "the parts");
+    std::vector<Track> tracks = sceneTracks();
+    const int samples = sampleCount(seconds, fps);
+    for (int k = 0; k < samples; ++k) {
+        for (KivoDev* device : std::vector<KivoDev*>(devices))
+            device->update(static_cast<float>(k / fps));
+        takeSample(tracks);
+    }
+    for (KivoDev* device : std::vector<KivoDev*>(devices))
+        device->update(0.0f);
+    return writeModel(path, tracks, fps, withFloor);
+}
+
+void startExport(const std::string& path, double seconds, double fps, bool withFloor) {
+    theExport = CommandLineExport{};
+    theExport.asked = true;
+    theExport.path = path;
+    theExport.seconds = seconds;
+    theExport.fps = fps;
+    theExport.withFloor = withFloor;
+    keepShapesForExport();
+}
+
+bool exportAskedFor() { return theExport.asked; }
+
+bool exportFrameStep() {
+    if (!theExport.asked || theExport.done) return false;
+    // The first step comes before the program's first update: its poses are set-up's.
+    if (theExport.steps == 0)
+        theExport.tracks = sceneTracks();
+    else
+        takeSample(theExport.tracks);
+    const int samples = sampleCount(theExport.seconds, theExport.fps);
+    if (theExport.steps == samples) {
+        theExport.done = true;
+        theExport.written =
+            writeModel(theExport.path, theExport.tracks, theExport.fps, theExport.withFloor);
+        return false;
+    }
+    elapsedSeconds = theExport.steps / theExport.fps;
+    ++theExport.steps;
+    ++frameCount;
+    return true;
+}
+
+bool exportFailed() {
+    if (!theExport.asked || theExport.written) return false;
+    if (!theExport.done && theExport.steps > 0) {
+        theExport.done = true; // said once
+        reportProblem(theExport.path + " was not written: the program ended after " +
+                      std::to_string(theExport.steps - 1) + " of " +
+                      std::to_string(sampleCount(theExport.seconds, theExport.fps)) + " samples");
+    }
+    return true;
+}
+
+} // namespace kivo

@@ -1,0 +1,9 @@
+#include "output/Signals.h"
+
+#include <csignal>
+
+namespace kivo {
+
+void ignoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
+
+} // namespace kivo

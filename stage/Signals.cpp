@@ -1,9 +1,0 @@
-#include "stage/Signals.h"
-
-#include <csignal>
-
-namespace kivo {
-
-void ignoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
-
-} // namespace kivo
