@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        std::fprintf(stderr, "texgen: cannot create %s: %s\n", folder.string().c_str(),
+        std::fprintf(stderr, "kivo: cannot create %s: %s\n", folder.string().c_str(),
                      ec.message().c_str());
         return 1;
     }
@@ -48,11 +48,16 @@ int main(int argc, char** argv) {
     constexpr bool kRle = true, kRaw = false;
     int written = 0;
     bool ok = true;
+    // After the first image that cannot be written the rest are not tried: the reason (a
+    // full disk, a size limit) holds for them too, and one line says it.
     auto save = [&](const char* name, const Image& img, bool rle) {
-        if (writeTga(folder / name, img, rle)) {
+        if (!ok) return;
+        const std::string why = writeTga(folder / name, img, rle);
+        if (why.empty()) {
             ++written;
         } else {
-            std::fprintf(stderr, "texgen: cannot write %s\n", (folder / name).string().c_str());
+            std::fprintf(stderr, "kivo: cannot write %s: %s\n", (folder / name).string().c_str(),
+                         why.c_str());
             ok = false;
         }
     };

@@ -2,6 +2,7 @@
 
 #include "image.h"
 #include "maths.h"
+#include "output/CheckedFile.h"
 
 #include <cmath>
 #include <cstddef>
@@ -12,7 +13,17 @@
 
 namespace texgen {
 
-bool writeTga(const std::filesystem::path& path, const Image& img, bool rle) {
+namespace {
+// stb's own file writer ignores the results of fwrite and fclose, so a full disk would pass
+// for a written image: it encodes into memory, and the library's checked writer writes.
+void collect(void* context, void* data, int size) {
+    auto& out = *static_cast<std::vector<unsigned char>*>(context);
+    const auto* begin = static_cast<const unsigned char*>(data);
+    out.insert(out.end(), begin, begin + size);
+}
+} // namespace
+
+std::string writeTga(const std::filesystem::path& path, const Image& img, bool rle) {
     std::vector<unsigned char> bytes(static_cast<size_t>(img.w * img.h * 3));
     for (size_t i = 0; i < img.px.size(); ++i) {
         const Rgb& c = img.px[i];
@@ -21,7 +32,10 @@ bool writeTga(const std::filesystem::path& path, const Image& img, bool rle) {
         bytes[3 * i + 2] = static_cast<unsigned char>(std::lround(clamp01(c.b) * 255.0f));
     }
     stbi_write_tga_with_rle = rle ? 1 : 0;
-    return stbi_write_tga(path.string().c_str(), img.w, img.h, 3, bytes.data()) != 0;
+    std::vector<unsigned char> tga;
+    if (!stbi_write_tga_to_func(collect, &tga, img.w, img.h, 3, bytes.data()))
+        return "the image could not be encoded";
+    return kivo::writeFileChecked(path.string(), tga);
 }
 
 } // namespace texgen

@@ -5,9 +5,12 @@
 #include "image.h"
 
 #include <filesystem>
+#include <string>
 
 namespace texgen {
 
-bool writeTga(const std::filesystem::path& path, const Image& img, bool rle);
+// Empty when the file is written whole, else why not; nothing is left at the name then but
+// what was there before.
+std::string writeTga(const std::filesystem::path& path, const Image& img, bool rle);
 
 } // namespace texgen
