@@ -23,10 +23,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
 #include <map>
 #include <sstream>
 #include <tuple>
+#include <typeinfo>
 
 namespace kivo {
 
@@ -82,21 +86,71 @@ Trs placementOf(const Kivolet& part, bool hidden) {
     return out;
 }
 
-// One node of the export and the placements it was sampled at.
+bool finite(const Trs& p) {
+    for (double v :
+         {p.t[0], p.t[1], p.t[2], p.r[0], p.r[1], p.r[2], p.r[3], p.s[0], p.s[1], p.s[2]})
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+// One node of the export and the placements it was sampled at, kept as the file keeps
+// them: the first placement, and for each of translation, rotation and scale the floats of
+// every sample only once that channel has moved. A node that stands still costs one
+// placement however long the export, so memory follows the file's size, not the scene's.
 struct Track {
     Kivolet* part = nullptr;
     bool device = false;
     int parent = -1; // index into the tracks; -1: the root
-    std::vector<Trs> samples;
+    Trs first;
+    std::size_t samples = 0;
+    std::vector<float> keys[3]; // translation, rotation, scale: empty while unmoved
+    double lastRotation[4] = {0, 0, 0, 1};
+
+    Track(Kivolet* p, bool d, int up) : part(p), device(d), parent(up) {}
+
+    void add(Trs placement) {
+        // Each rotation on the same side as the one before, so that interpolating between
+        // them never turns the long way round.
+        double* q = placement.r;
+        if (samples > 0 && q[0] * lastRotation[0] + q[1] * lastRotation[1] +
+                                   q[2] * lastRotation[2] + q[3] * lastRotation[3] <
+                               0)
+            for (double& c : placement.r)
+                c = -c;
+        std::copy(q, q + 4, lastRotation);
+        if (samples == 0) first = placement;
+        for (int which = 0; which < 3; ++which) {
+            const int n = which == 1 ? 4 : 3;
+            const double* now = channel(placement, which);
+            const double* was = channel(first, which);
+            std::vector<float>& into = keys[which];
+            if (into.empty()) {
+                bool same = true;
+                for (int c = 0; c < n; ++c)
+                    same = same && static_cast<float>(now[c]) == static_cast<float>(was[c]);
+                if (same) continue;
+                for (std::size_t k = 0; k < samples; ++k)
+                    for (int c = 0; c < n; ++c)
+                        into.push_back(static_cast<float>(was[c]));
+            }
+            for (int c = 0; c < n; ++c)
+                into.push_back(static_cast<float>(now[c]));
+        }
+        ++samples;
+    }
+
+    static const double* channel(const Trs& p, int which) {
+        return which == 0 ? p.t : which == 1 ? p.r : p.s;
+    }
 };
 
 // The scene's nodes in the order they are drawn: free parts, then each device with its
 // parts and, inside it, the devices it carries.
 void addDevice(KivoDev& device, int parent, std::vector<Track>& tracks) {
-    tracks.push_back({&device, true, parent, {}});
+    tracks.emplace_back(&device, true, parent);
     const int self = static_cast<int>(tracks.size()) - 1;
     for (Kivolet* part : device.parts)
-        tracks.push_back({part, false, self, {}});
+        tracks.emplace_back(part, false, self);
     for (KivoDev* carried : device.carried)
         addDevice(*carried, self, tracks);
 }
@@ -104,18 +158,91 @@ void addDevice(KivoDev& device, int parent, std::vector<Track>& tracks) {
 std::vector<Track> sceneTracks() {
     std::vector<Track> tracks;
     for (Kivolet* part : freeParts)
-        tracks.push_back({part, false, -1, {}});
+        tracks.emplace_back(part, false, -1);
     for (KivoDev* device : devices)
         addDevice(*device, -1, tracks);
     return tracks;
 }
 
-void takeSample(std::vector<Track>& tracks) {
-    for (Track& track : tracks) {
+// A node's name in the file, which a kivo: line uses too: "part 3", "device 1".
+std::vector<std::string> nodeNames(const std::vector<Track>& tracks) {
+    std::vector<std::string> names;
+    int deviceNumber = 0, partNumber = 0;
+    for (const Track& track : tracks)
+        names.push_back(track.device ? "device " + std::to_string(++deviceNumber)
+                                     : "part " + std::to_string(++partNumber));
+    return names;
+}
+
+// What a user would call the part's kind: its class without the namespace.
+std::string kindOf(const Kivolet& part) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(part).name(), nullptr, nullptr, &status);
+    std::string kind = status == 0 && demangled ? demangled : typeid(part).name();
+    std::free(demangled);
+    const std::size_t colons = kind.rfind("::");
+    return colons == std::string::npos ? kind : kind.substr(colons + 2);
+}
+
+// Takes one sample of every node. Empty when every placement is finite, else what a kivo:
+// line says of the first that is not (a NaN in the file would make it unreadable).
+std::string takeSample(std::vector<Track>& tracks, double seconds) {
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        Track& track = tracks[i];
         track.part->recompute();
         // A device's own visible flag is not consulted when it draws its parts.
-        track.samples.push_back(placementOf(*track.part, !track.device && !track.part->visible));
+        const Trs placement = placementOf(*track.part, !track.device && !track.part->visible);
+        if (!finite(placement)) {
+            char when[32];
+            std::snprintf(when, sizeof when, "%g", seconds);
+            return nodeNames(tracks)[i] + " (a " + kindOf(*track.part) +
+                   ") has a placement that is not a finite number at " + when + " s";
+        }
+        track.add(placement);
     }
+    return "";
+}
+
+// Empty when every vertex of every kept shape is finite, else what a kivo: line says.
+std::string nonFiniteVertex(const std::vector<Track>& tracks) {
+    const std::vector<std::string> names = nodeNames(tracks);
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const Kivolet& part = *tracks[i].part;
+        if (tracks[i].device || !part.capturedShape) continue;
+        for (const CapturedSurface& surface : part.capturedShape->surfaces)
+            for (const CapturedVertex& v : surface.vertices)
+                for (float f : {v.position[0], v.position[1], v.position[2], v.normal[0],
+                                v.normal[1], v.normal[2], v.texCoord[0], v.texCoord[1]})
+                    if (!std::isfinite(f))
+                        return names[i] + " (a " + kindOf(part) +
+                               ") has a vertex that is not a finite number";
+    }
+    return "";
+}
+
+// The surface's triangles, each wound counter-clockwise seen from the side its vertex
+// normals face, as glTF takes a triangle's front: the library's builders wind some faces
+// either way, since the window draws both sides alike, but a viewer lights a face seen
+// from behind with its normal turned round, and it shows dark. A triangle with no area
+// stays as it is.
+std::vector<std::uint32_t> facingTheirNormals(const CapturedSurface& surface) {
+    std::vector<std::uint32_t> out = surface.indices;
+    for (std::size_t i = 0; i + 2 < out.size(); i += 3) {
+        const CapturedVertex& a = surface.vertices[out[i]];
+        const CapturedVertex& b = surface.vertices[out[i + 1]];
+        const CapturedVertex& c = surface.vertices[out[i + 2]];
+        double e1[3], e2[3], facing = 0;
+        for (int k = 0; k < 3; ++k) {
+            e1[k] = double(b.position[k]) - a.position[k];
+            e2[k] = double(c.position[k]) - a.position[k];
+        }
+        const double face[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                e1[0] * e2[1] - e1[1] * e2[0]};
+        for (int k = 0; k < 3; ++k)
+            facing += face[k] * (double(a.normal[k]) + b.normal[k] + c.normal[k]);
+        if (facing < 0) std::swap(out[i + 1], out[i + 2]);
+    }
+    return out;
 }
 
 // Builds the model: buffers, accessors and the rest, all in one buffer.
@@ -262,7 +389,7 @@ class ModelBuilder {
             if (model.materials[p.material].pbrMetallicRoughness.baseColorTexture.index >= 0)
                 p.attributes["TEXCOORD_0"] =
                     floats(texCoords, 2, TINYGLTF_TYPE_VEC2, TINYGLTF_TARGET_ARRAY_BUFFER, false);
-            p.indices = indices(surface.indices);
+            p.indices = indices(facingTheirNormals(surface));
             mesh.primitives.push_back(p);
         }
         if (mesh.primitives.empty()) return -1;
@@ -291,19 +418,6 @@ CapturedShape floorShape() {
     return shape;
 }
 
-// Whether any sample differs from the first in translation (0), rotation (1) or scale (2),
-// as the file would hold them.
-bool moves(const std::vector<Trs>& samples, int which) {
-    const Trs& first = samples.front();
-    for (const Trs& s : samples) {
-        const double* a = which == 0 ? s.t : which == 1 ? s.r : s.s;
-        const double* b = which == 0 ? first.t : which == 1 ? first.r : first.s;
-        for (int i = 0; i < (which == 1 ? 4 : 3); ++i)
-            if (static_cast<float>(a[i]) != static_cast<float>(b[i])) return true;
-    }
-    return false;
-}
-
 // The model of the sampled scene.
 tinygltf::Model buildModel(std::vector<Track>& tracks, double fps, bool withFloor) {
     ModelBuilder b;
@@ -321,15 +435,14 @@ tinygltf::Model buildModel(std::vector<Track>& tracks, double fps, bool withFloo
         b.model.nodes[0].children.push_back(static_cast<int>(b.model.nodes.size()) - 1);
     }
     std::vector<int> nodeOf(tracks.size());
-    int deviceNumber = 0, partNumber = 0;
+    const std::vector<std::string> names = nodeNames(tracks);
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         Track& track = tracks[i];
         tinygltf::Node node;
-        node.name = track.device ? "device " + std::to_string(++deviceNumber)
-                                 : "part " + std::to_string(++partNumber);
+        node.name = names[i];
         if (!track.device && track.part->capturedShape)
             node.mesh = b.mesh(*track.part->capturedShape);
-        const Trs& first = track.samples.front();
+        const Trs& first = track.first;
         node.translation.assign(first.t, first.t + 3);
         node.rotation.assign(first.r, first.r + 4);
         node.scale.assign(first.s, first.s + 3);
@@ -343,35 +456,22 @@ tinygltf::Model buildModel(std::vector<Track>& tracks, double fps, bool withFloo
     animation.name = "motion";
     int times = -1;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
-        std::vector<Trs>& samples = tracks[i].samples;
-        // Each rotation on the same side as the one before, so that interpolating between
-        // them never turns the long way round.
-        for (std::size_t k = 1; k < samples.size(); ++k) {
-            double* q = samples[k].r;
-            const double* p = samples[k - 1].r;
-            if (q[0] * p[0] + q[1] * p[1] + q[2] * p[2] + q[3] * p[3] < 0)
-                for (int c = 0; c < 4; ++c)
-                    q[c] = -q[c];
-        }
+        Track& track = tracks[i];
         for (int which = 0; which < 3; ++which) {
-            if (!moves(samples, which)) continue;
+            std::vector<float>& values = track.keys[which];
+            if (values.empty()) continue;
             if (times < 0) {
                 std::vector<float> t;
-                for (std::size_t k = 0; k < samples.size(); ++k)
+                for (std::size_t k = 0; k < track.samples; ++k)
                     t.push_back(static_cast<float>(k / fps));
                 times = b.floats(t, 1, TINYGLTF_TYPE_SCALAR, 0, true);
             }
             const int n = which == 1 ? 4 : 3;
-            std::vector<float> values;
-            for (const Trs& s : samples) {
-                const double* v = which == 0 ? s.t : which == 1 ? s.r : s.s;
-                for (int c = 0; c < n; ++c)
-                    values.push_back(static_cast<float>(v[c]));
-            }
             tinygltf::AnimationSampler sampler;
             sampler.input = times;
             sampler.output =
                 b.floats(values, n, which == 1 ? TINYGLTF_TYPE_VEC4 : TINYGLTF_TYPE_VEC3, 0, false);
+            std::vector<float>().swap(values); // in the model's buffer now
             sampler.interpolation = "LINEAR";
             animation.samplers.push_back(sampler);
             tinygltf::AnimationChannel channel;
@@ -401,6 +501,10 @@ bool endsWith(std::string text, const std::string& tail) {
 }
 
 bool writeModel(const std::string& path, std::vector<Track>& tracks, double fps, bool withFloor) {
+    if (const std::string why = nonFiniteVertex(tracks); !why.empty()) {
+        reportProblem("cannot write " + path + ": " + why);
+        return false;
+    }
     const tinygltf::Model model = buildModel(tracks, fps, withFloor);
     tinygltf::TinyGLTF writer;
     std::ostringstream out;
@@ -422,9 +526,35 @@ bool writeModel(const std::string& path, std::vector<Track>& tracks, double fps,
 }
 
 int sampleCount(double seconds, double fps) {
-    const double frames = std::round(seconds * fps);
-    if (!(frames >= 1)) return 2;
-    return frames > 1e6 ? 1000001 : static_cast<int>(frames) + 1;
+    return static_cast<int>(exportSampleCount(seconds, fps));
+}
+
+// The most the file can take: every node moving on all three channels at every sample
+// (40 bytes a sample), its times, and the meshes' vertices and indices.
+double largestFileBytes(const std::vector<Track>& tracks, double samples) {
+    double bytes = samples * 4 + double(tracks.size()) * samples * 40;
+    for (const Track& track : tracks) {
+        if (track.device || !track.part->capturedShape) continue;
+        for (const CapturedSurface& surface : track.part->capturedShape->surfaces)
+            bytes += surface.vertices.size() * sizeof(CapturedVertex) +
+                     surface.indices.size() * sizeof(std::uint32_t);
+    }
+    return bytes;
+}
+
+std::string megabytes(double bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f MB", bytes / 1e6);
+    return text;
+}
+
+// Empty when the file cannot outgrow maxExportBytes, else what a kivo: line says.
+std::string sizeProblem(const std::vector<Track>& tracks, int samples) {
+    const double bytes = largestFileBytes(tracks, samples);
+    if (bytes <= maxExportBytes) return "";
+    return "its " + std::to_string(tracks.size()) + " nodes over " + std::to_string(samples) +
+           " samples could reach " + megabytes(bytes) + ", more than the " +
+           megabytes(maxExportBytes) + " an export may hold: export fewer seconds or samples";
 }
 
 struct CommandLineExport {
@@ -434,14 +564,37 @@ struct CommandLineExport {
     std::string path;
     double seconds = 5, fps = 30;
     bool withFloor = false;
+    bool refused = false; // over a limit: said, and nothing sampled
     int steps = 0;
     std::vector<Track> tracks;
 };
 CommandLineExport theExport;
 
+void giveUpExport(const std::string& why) {
+    reportProblem("cannot write " + theExport.path + ": " + why);
+    theExport.done = true;
+    theExport.tracks.clear();
+}
+
 } // namespace
 
 void keepShapesForExport() { shapeCaptureWanted = true; }
+
+double exportSampleCount(double seconds, double fps) {
+    const double steps = std::round(seconds * fps);
+    return steps >= 1 ? steps + 1 : 2;
+}
+
+std::string exportLengthProblem(double seconds, double fps) {
+    const double samples = exportSampleCount(seconds, fps);
+    if (samples <= maxExportSamples) return "";
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "%g s at %g samples a second would take %.0f samples, more than the %d an "
+                  "export may hold",
+                  seconds, fps, samples, maxExportSamples);
+    return text;
+}
 
 bool exportGltf(const std::string& path, double seconds, double fps, bool withFloor) {
     if (!(fps > 0) || !(seconds > 0) || !std::isfinite(fps) || !std::isfinite(seconds)) {
@@ -454,15 +607,28 @@ bool exportGltf(const std::string& path, double seconds, double fps, bool withFl
         reportProblem("the parts' shapes were not kept, so " + path +
                       " holds only their placements: call keepShapesForExport before building "
                       "the parts");
+    if (const std::string why = exportLengthProblem(seconds, fps); !why.empty()) {
+        reportProblem("cannot write " + path + ": " + why);
+        return false;
+    }
     std::vector<Track> tracks = sceneTracks();
     const int samples = sampleCount(seconds, fps);
-    for (int k = 0; k < samples; ++k) {
+    if (const std::string why = sizeProblem(tracks, samples); !why.empty()) {
+        reportProblem("cannot write " + path + ": " + why);
+        return false;
+    }
+    std::string why;
+    for (int k = 0; k < samples && why.empty(); ++k) {
         for (KivoDev* device : std::vector<KivoDev*>(devices))
             device->update(static_cast<float>(k / fps));
-        takeSample(tracks);
+        why = takeSample(tracks, k / fps);
     }
     for (KivoDev* device : std::vector<KivoDev*>(devices))
         device->update(0.0f);
+    if (!why.empty()) {
+        reportProblem("cannot write " + path + ": " + why);
+        return false;
+    }
     return writeModel(path, tracks, fps, withFloor);
 }
 
@@ -480,12 +646,21 @@ bool exportAskedFor() { return theExport.asked; }
 
 bool exportFrameStep() {
     if (!theExport.asked || theExport.done) return false;
-    // The first step comes before the program's first update: its poses are set-up's.
-    if (theExport.steps == 0)
-        theExport.tracks = sceneTracks();
-    else
-        takeSample(theExport.tracks);
     const int samples = sampleCount(theExport.seconds, theExport.fps);
+    // The first step comes before the program's first update: its poses are set-up's.
+    if (theExport.steps == 0) {
+        theExport.tracks = sceneTracks();
+        if (const std::string why = sizeProblem(theExport.tracks, samples); !why.empty()) {
+            theExport.refused = true;
+            giveUpExport(why);
+            return false;
+        }
+    } else if (const std::string why =
+                   takeSample(theExport.tracks, (theExport.steps - 1) / theExport.fps);
+               !why.empty()) {
+        giveUpExport(why);
+        return false;
+    }
     if (theExport.steps == samples) {
         theExport.done = true;
         theExport.written =
@@ -497,6 +672,8 @@ bool exportFrameStep() {
     ++frameCount;
     return true;
 }
+
+bool exportRefused() { return theExport.refused; }
 
 bool exportFailed() {
     if (!theExport.asked || theExport.written) return false;

@@ -207,6 +207,14 @@ CommandLineOptions parseCommandLine(const std::vector<std::string>& arguments, b
                                    std::string(helpHint));
     if (options.screenshotFile.empty() && atGiven)
         options.problems.push_back("--at only acts with --screenshot" + std::string(helpHint));
+    // Refused whole rather than cut short: a file that stops early would pass for the length
+    // asked for.
+    if (!options.exportFile.empty()) {
+        const std::string tooLong = exportLengthProblem(options.seconds, options.framesPerSecond);
+        if (!tooLong.empty())
+            options.problems.push_back("--export: " + tooLong + "; lower --seconds or --fps" +
+                                       helpHint);
+    }
     return options;
 }
 

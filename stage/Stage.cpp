@@ -206,8 +206,16 @@ void setupStage(const std::string& title, bool textured, bool lightBackground, i
 bool frameStep() {
     // Without a window there is no context to draw into and nothing to wait for.
     if (!stageWindow) return false;
-    // An export takes the poses of each step and draws nothing.
-    if (exportAskedFor()) return exportFrameStep();
+    // An export takes the poses of each step and draws nothing. Escape and closing the
+    // window still end it (it then writes no file).
+    if (exportAskedFor()) {
+        watchForWindowLoss();
+        glfwPollEvents();
+        if (glfwGetKey(stageWindow, GLFW_KEY_ESCAPE) == GLFW_PRESS ||
+            glfwWindowShouldClose(stageWindow))
+            return false;
+        return exportFrameStep();
+    }
     if (windowTooLargeToDraw()) {
         // Nothing to draw into until the window is smaller again; wait for events
         // rather than spin, and still end on Escape or close.
@@ -250,6 +258,8 @@ bool stageHasWindow() { return stageWindow != nullptr; }
 void shutdownStage() {
     glfwTerminate();
     stageWindow = nullptr;
+    // An export over its limits was refused like a wrong command line, before any sample.
+    if (exportRefused()) std::exit(usageExitStatus);
     // A picture asked for that is not there is a failed run, for scripts to see.
     if (screenshotFailed() || exportFailed()) std::exit(failedOutputExitStatus);
     // A recording asked for on the command line that was not completed: the program's

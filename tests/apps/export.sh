@@ -8,7 +8,11 @@
 #  - for the first program also FILE.gltf (JSON, its buffers embedded) and --export-floor;
 #  - a file that cannot be written (a folder, a missing folder, a file-size limit as on a
 #    full disk): status 1, one kivo: line, no file left behind;
-#  - --export with --record: status 2, one kivo: line, nothing written.
+#  - --export with --record: status 2, one kivo: line, nothing written;
+#  - more samples than an export may hold (--seconds 1e9, --fps 1e6): status 2, one kivo:
+#    line, no window and no file;
+#  - Escape or closing the window while a long export runs: status 1, one kivo: line, no
+#    file.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
@@ -81,6 +85,28 @@ wait_exit 60
 [ "$EXIT_STATUS" -eq 2 ] || fail "--export with --record ended with status $(describe_status "$EXIT_STATUS")"
 expect_one_message "^kivo: --export runs alone"
 expect_no_files_written
+for too_many in "--seconds 1e9" "--fps 1e6"; do
+    read -ra extra <<<"$too_many"
+    APP_ARGS=(--export x.glb "${extra[@]}")
+    start_app "$first"
+    wait_exit 10
+    [ "$EXIT_STATUS" -eq 2 ] || fail "--export $too_many ended with status $(describe_status "$EXIT_STATUS")"
+    expect_one_message "^kivo: --export: .* more than the 100000 an export may hold"
+    expect_no_files_written
+done
+
+# A long export of the walker (many seconds of solving), ended by the user part-way.
+for ending in escape close; do
+    APP_ARGS=(--export long.glb --seconds 3000)
+    start_app style_linkage
+    find_window "Style LINKAGE [ESC to exit]"
+    sleep 1
+    if [ "$ending" = escape ]; then press_escape "$WID"; else "$REQUEST_CLOSE" "$WID"; fi
+    wait_exit 20
+    [ "$EXIT_STATUS" -eq 1 ] || fail "an export ended by $ending ended with status $(describe_status "$EXIT_STATUS")"
+    expect_one_message "^kivo: long\.glb was not written: the program ended after [0-9]+ of 90001 samples$"
+    expect_no_files_written
+done
 note "ok: export failures end with status 1 or 2 after one kivo: line, leaving no file"
 if [ -z "$validator" ]; then
     echo "skipped: the exports were made but not validated (gltf-validator not installed)"

@@ -4,6 +4,7 @@
 #include "mechanism/GearTrain.h"
 #include "mechanism/KivoDev.h"
 #include "mechanism/Pusher.h"
+#include "mechanism/Rail.h"
 #include "output/GltfExport.h"
 #include "stage/Stage.h"
 #include "support/GlTest.h"
@@ -17,11 +18,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -176,6 +182,47 @@ std::vector<Visit> matchNodes(const tinygltf::Model& model) {
     return out;
 }
 
+// Every triangle of the file, read as a viewer reads it, winds counter-clockwise seen from
+// the side its vertex normals face: its face normal (from the positions, in index order)
+// points the way of the sum of its vertex normals. Triangles with no area are left out.
+void expectTrianglesFaceTheirNormals(const tinygltf::Model& model) {
+    std::size_t checked = 0, against = 0;
+    for (const tinygltf::Mesh& mesh : model.meshes) {
+        for (const tinygltf::Primitive& p : mesh.primitives) {
+            std::size_t vertices = 0, normalCount = 0;
+            const float* position = floatsOf(model, p.attributes.at("POSITION"), vertices);
+            const float* normal = floatsOf(model, p.attributes.at("NORMAL"), normalCount);
+            ASSERT_EQ(vertices, normalCount);
+            const tinygltf::Accessor& a = model.accessors.at(p.indices);
+            ASSERT_EQ(a.componentType, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT);
+            const tinygltf::BufferView& v = model.bufferViews.at(a.bufferView);
+            const auto* index = reinterpret_cast<const std::uint32_t*>(
+                model.buffers.at(v.buffer).data.data() + v.byteOffset + a.byteOffset);
+            for (std::size_t i = 0; i + 2 < a.count; i += 3) {
+                const float* corner[3] = {position + 3 * index[i], position + 3 * index[i + 1],
+                                          position + 3 * index[i + 2]};
+                double e1[3], e2[3], sum[3] = {0, 0, 0};
+                for (int k = 0; k < 3; ++k) {
+                    e1[k] = corner[1][k] - corner[0][k];
+                    e2[k] = corner[2][k] - corner[0][k];
+                    for (int c = 0; c < 3; ++c)
+                        sum[k] += normal[3 * index[i + c] + k];
+                }
+                const double face[3] = {e1[1] * e2[2] - e1[2] * e2[1],
+                                        e1[2] * e2[0] - e1[0] * e2[2],
+                                        e1[0] * e2[1] - e1[1] * e2[0]};
+                const double area =
+                    std::sqrt(face[0] * face[0] + face[1] * face[1] + face[2] * face[2]);
+                if (area < 1e-9) continue;
+                ++checked;
+                if (face[0] * sum[0] + face[1] * sum[1] + face[2] * sum[2] < 0) ++against;
+            }
+        }
+    }
+    EXPECT_GT(checked, 1000u);
+    EXPECT_EQ(against, 0u) << "of " << checked << " triangles";
+}
+
 std::string tempPath(const std::string& name) {
     return (std::filesystem::temp_directory_path() /
             ("kivo-export-" + std::to_string(::getpid()) + "-" + name))
@@ -265,6 +312,7 @@ TEST_P(GltfExport, ReadBackHoldsEachPartsTrianglesAndPosesAtEverySample) {
         if (kept > 0) ++parts;
     }
     EXPECT_GE(parts, 20u);
+    expectTrianglesFaceTheirNormals(model);
 
     // The placements, sample by sample.
     const int root = model.scenes.at(0).nodes.at(0);
@@ -318,4 +366,89 @@ TEST(GltfExportLoop, ALoopEndedBeforeTheLastSampleWritesNothingAndFails) {
     EXPECT_EQ(said,
               "kivo: " + path + " was not written: the program ended after 2 of 11 samples\n");
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A device whose rail goes to NaN part-way: the export stops there, names the part and the
+// time in one line, and leaves the earlier file of that name as it was.
+struct GoesAstray : KivoDev {
+    Rail rail{2, 0.2f, 0.4f, 0.4f};
+    GoesAstray() { adopt(rail); }
+    void update(float t) override { rail.setX(t >= 0.5f ? std::nan("") : t); }
+};
+
+TEST(GltfExportRefusal, ANumberThatIsNotFiniteWritesNothing) {
+    keepShapesForExport();
+    setupTestStage(true);
+    const std::string path = tempPath("astray.glb");
+    { std::ofstream(path) << "earlier"; }
+    // What the export says with the scene that `build` makes (built inside, so each case
+    // ends with its own parts gone again).
+    auto exportSays = [&](const std::function<void(const std::function<void()>&)>& build) {
+        std::string said;
+        build([&] {
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(exportGltf(path, 1, 10));
+            said = testing::internal::GetCapturedStderr();
+        });
+        return said;
+    };
+    const struct {
+        const char* what;
+        std::function<void(const std::function<void()>&)> build;
+        std::string said;
+    } cases[] = {
+        // The device is a free part too, so its rail is the file's second part.
+        {"a pose",
+         [](const std::function<void()>& exportNow) {
+             GoesAstray device;
+             exportNow();
+         },
+         "part 2 (a Rail) has a placement that is not a finite number at 0.5 s"},
+        {"a vertex",
+         [](const std::function<void()>& exportNow) {
+             Rail rail(std::nanf(""), 0.2f, 0.4f, 0.4f);
+             exportNow();
+         },
+         "part 1 (a Rail) has a vertex that is not a finite number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(exportSays(c.build), "kivo: cannot write " + path + ": " + c.said + "\n");
+        std::ifstream in(path);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier");
+    }
+    std::remove(path.c_str());
+}
+
+// Over the limits an export is refused at once: no update is called, no sample taken.
+struct CountsUpdates : KivoDev {
+    int updates = 0;
+    void update(float) override { ++updates; }
+};
+
+TEST(GltfExportRefusal, OverTheLimitsNothingIsSampled) {
+    keepShapesForExport();
+    setupTestStage(true);
+    std::vector<std::unique_ptr<Rail>> rails;
+    for (int i = 0; i < 299; ++i)
+        rails.push_back(std::make_unique<Rail>(2, 0.2f, 0.4f, 0.4f));
+    CountsUpdates counter;
+    const std::string path = tempPath("huge.glb");
+    const struct {
+        double seconds, fps;
+        std::string mentions;
+    } cases[] = {
+        {1e9, 30, "more than the 100000 an export may hold"},
+        {5, 1e6, "5000001 samples"},
+        {3000, 30, "nodes over 90001 samples could reach"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(exportGltf(path, c.seconds, c.fps));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.mentions), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(counter.updates, 0) << "refused only after sampling";
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
 }

@@ -73,6 +73,20 @@ TEST(CommandLine, BadPictureOptionsEndTheRunWithOneLine) {
     expectOneLineEach(cases);
 }
 
+// An export longer than the limit is refused whole, at the command line, however the length
+// is asked for; one at the limit is taken.
+TEST(CommandLine, ExportsOverTheSampleLimitAreRefused) {
+    const ProblemCase cases[] = {
+        {{"--export", "a.glb", "--seconds", "1e9"}, "more than the 100000 an export may hold"},
+        {{"--export", "a.glb", "--fps", "1e6"}, "5000001 samples"},
+        {{"--export", "a.glb", "--seconds", "3333.4", "--fps", "30"}, "100003 samples"},
+    };
+    expectOneLineEach(cases);
+    const CommandLineOptions atLimit =
+        parseCommandLine({"--export", "a.glb", "--seconds", "3333.3", "--fps", "30"});
+    EXPECT_TRUE(atLimit.problems.empty());
+}
+
 TEST(CommandLine, HelpNamesThePictureOptionsAndTheOverlayKey) {
     const std::string help = commandLineHelp("p");
     for (const char* word : {"--screenshot FILE", "--at T", "--size WxH", "--overlay", "F1"})
