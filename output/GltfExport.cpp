@@ -28,7 +28,8 @@
 #include <cstring>
 #include <cxxabi.h>
 #include <map>
-#include <sstream>
+#include <ostream>
+#include <streambuf>
 #include <tuple>
 #include <typeinfo>
 
@@ -103,7 +104,8 @@ struct Track {
     int parent = -1; // index into the tracks; -1: the root
     Trs first;
     std::size_t samples = 0;
-    std::vector<float> keys[3]; // translation, rotation, scale: empty while unmoved
+    std::size_t expectedSamples = 0; // room made at once for a channel that starts to move
+    std::vector<float> keys[3];      // translation, rotation, scale: empty while unmoved
     double lastRotation[4] = {0, 0, 0, 1};
 
     Track(Kivolet* p, bool d, int up) : part(p), device(d), parent(up) {}
@@ -129,6 +131,7 @@ struct Track {
                 for (int c = 0; c < n; ++c)
                     same = same && static_cast<float>(now[c]) == static_cast<float>(was[c]);
                 if (same) continue;
+                into.reserve(std::max(expectedSamples, samples + 1) * n);
                 for (std::size_t k = 0; k < samples; ++k)
                     for (int c = 0; c < n; ++c)
                         into.push_back(static_cast<float>(was[c]));
@@ -155,12 +158,14 @@ void addDevice(KivoDev& device, int parent, std::vector<Track>& tracks) {
         addDevice(*carried, self, tracks);
 }
 
-std::vector<Track> sceneTracks() {
+std::vector<Track> sceneTracks(std::size_t expectedSamples) {
     std::vector<Track> tracks;
     for (Kivolet* part : freeParts)
         tracks.emplace_back(part, false, -1);
     for (KivoDev* device : devices)
         addDevice(*device, -1, tracks);
+    for (Track& track : tracks)
+        track.expectedSamples = expectedSamples;
     return tracks;
 }
 
@@ -243,6 +248,19 @@ std::vector<std::uint32_t> facingTheirNormals(const CapturedSurface& surface) {
         if (facing < 0) std::swap(out[i + 1], out[i + 2]);
     }
     return out;
+}
+
+// The most the file can take: every node moving on all three channels at every sample
+// (40 bytes a sample), its times, and the meshes' vertices and indices.
+double largestFileBytes(const std::vector<Track>& tracks, double samples) {
+    double bytes = samples * 4 + double(tracks.size()) * samples * 40;
+    for (const Track& track : tracks) {
+        if (track.device || !track.part->capturedShape) continue;
+        for (const CapturedSurface& surface : track.part->capturedShape->surfaces)
+            bytes += surface.vertices.size() * sizeof(CapturedVertex) +
+                     surface.indices.size() * sizeof(std::uint32_t);
+    }
+    return bytes;
 }
 
 // Builds the model: buffers, accessors and the rest, all in one buffer.
@@ -421,6 +439,13 @@ CapturedShape floorShape() {
 // The model of the sampled scene.
 tinygltf::Model buildModel(std::vector<Track>& tracks, double fps, bool withFloor) {
     ModelBuilder b;
+    // Room for the animation's keys at once, so the buffer does not grow by doubling past
+    // the file's size.
+    std::size_t keyBytes = tracks.empty() ? 0 : tracks[0].samples * sizeof(float);
+    for (const Track& track : tracks)
+        for (const std::vector<float>& keys : track.keys)
+            keyBytes += keys.size() * sizeof(float) + 4;
+    b.model.buffers[0].data.reserve(keyBytes + largestFileBytes(tracks, 0));
     tinygltf::Node root;
     root.name = "kivo";
     // z up to y up: a quarter turn about x, (x, y, z) -> (x, z, -y).
@@ -500,24 +525,46 @@ bool endsWith(std::string text, const std::string& tail) {
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// The serialized file straight into bytes that the checked writer takes, without the
+// copies a string stream would make on the way.
+class ByteSink : public std::streambuf {
+  public:
+    std::vector<unsigned char> bytes;
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (c != traits_type::eof()) bytes.push_back(static_cast<unsigned char>(c));
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        bytes.insert(bytes.end(), s, s + n);
+        return n;
+    }
+};
+
 bool writeModel(const std::string& path, std::vector<Track>& tracks, double fps, bool withFloor) {
     if (const std::string why = nonFiniteVertex(tracks); !why.empty()) {
         reportProblem("cannot write " + path + ": " + why);
         return false;
     }
-    const tinygltf::Model model = buildModel(tracks, fps, withFloor);
-    tinygltf::TinyGLTF writer;
-    std::ostringstream out;
-    const bool binary = !endsWith(path, ".gltf");
-    // Written to memory first: the format library's own file writer does not check its
-    // writes, and a full disk must not leave a cut file that looks written.
-    if (!writer.WriteGltfSceneToStream(&model, out, false, binary) || !out) {
-        reportProblem("cannot write " + path + ": the model could not be put into glTF");
-        return false;
+    ByteSink sink;
+    {
+        // The model is let go once serialized: at no time are more than two copies of the
+        // file's data held.
+        const tinygltf::Model model = buildModel(tracks, fps, withFloor);
+        tracks.clear();
+        if (!model.buffers.empty()) sink.bytes.reserve(model.buffers[0].data.size() + (1 << 20));
+        tinygltf::TinyGLTF writer;
+        std::ostream out(&sink);
+        const bool binary = !endsWith(path, ".gltf");
+        // Written to memory first: the format library's own file writer does not check its
+        // writes, and a full disk must not leave a cut file that looks written.
+        if (!writer.WriteGltfSceneToStream(&model, out, false, binary) || !out) {
+            reportProblem("cannot write " + path + ": the model could not be put into glTF");
+            return false;
+        }
     }
-    const std::string text = out.str();
-    const std::string why =
-        writeFileChecked(path, std::vector<unsigned char>(text.begin(), text.end()));
+    const std::string why = writeFileChecked(path, sink.bytes);
     if (!why.empty()) {
         reportProblem("cannot write " + path + ": " + why);
         return false;
@@ -527,19 +574,6 @@ bool writeModel(const std::string& path, std::vector<Track>& tracks, double fps,
 
 int sampleCount(double seconds, double fps) {
     return static_cast<int>(exportSampleCount(seconds, fps));
-}
-
-// The most the file can take: every node moving on all three channels at every sample
-// (40 bytes a sample), its times, and the meshes' vertices and indices.
-double largestFileBytes(const std::vector<Track>& tracks, double samples) {
-    double bytes = samples * 4 + double(tracks.size()) * samples * 40;
-    for (const Track& track : tracks) {
-        if (track.device || !track.part->capturedShape) continue;
-        for (const CapturedSurface& surface : track.part->capturedShape->surfaces)
-            bytes += surface.vertices.size() * sizeof(CapturedVertex) +
-                     surface.indices.size() * sizeof(std::uint32_t);
-    }
-    return bytes;
 }
 
 std::string megabytes(double bytes) {
@@ -611,8 +645,8 @@ bool exportGltf(const std::string& path, double seconds, double fps, bool withFl
         reportProblem("cannot write " + path + ": " + why);
         return false;
     }
-    std::vector<Track> tracks = sceneTracks();
     const int samples = sampleCount(seconds, fps);
+    std::vector<Track> tracks = sceneTracks(samples);
     if (const std::string why = sizeProblem(tracks, samples); !why.empty()) {
         reportProblem("cannot write " + path + ": " + why);
         return false;
@@ -649,7 +683,7 @@ bool exportFrameStep() {
     const int samples = sampleCount(theExport.seconds, theExport.fps);
     // The first step comes before the program's first update: its poses are set-up's.
     if (theExport.steps == 0) {
-        theExport.tracks = sceneTracks();
+        theExport.tracks = sceneTracks(samples);
         if (const std::string why = sizeProblem(theExport.tracks, samples); !why.empty()) {
             theExport.refused = true;
             giveUpExport(why);
