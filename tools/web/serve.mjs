@@ -8,6 +8,7 @@
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
+import { pipeline } from 'node:stream';
 import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -25,8 +26,8 @@ const contentTypes = {
   '.css': 'text/css',
 };
 
-// The file a request path names: under `root`, or one of `files` (by name under /files/);
-// null for anything else, so no path can climb out of the folder.
+// What a request path names, before any link is followed: a path under `root`, or one of
+// `files` (by name under /files/); null for a name that climbs out of the folder.
 function resolveRequest(urlPath, root, files) {
   let decoded;
   try {
@@ -35,41 +36,93 @@ function resolveRequest(urlPath, root, files) {
     return null;
   }
   if (decoded.includes('\0')) return null;
-  if (decoded.startsWith('/files/')) return files.get(decoded.slice('/files/'.length)) ?? null;
+  if (decoded.startsWith('/files/')) {
+    const real = files.get(decoded.slice('/files/'.length));
+    return real ? { path: real, allowed: (p) => p === real } : null;
+  }
   const full = path.resolve(root, '.' + path.posix.normalize(decoded));
-  if (full !== root && !full.startsWith(root + path.sep)) return null;
-  return full;
+  return isWithin(full, root) ? { path: full, allowed: (p) => isWithin(p, root) } : null;
+}
+
+function isWithin(file, folder) {
+  return file === folder || file.startsWith(folder.endsWith(path.sep) ? folder : folder + path.sep);
+}
+
+// The real location of what a request names (every link followed, a folder standing for
+// its viewer.html), opened, if it lies where the request may reach: inside the folder, or
+// exactly a given file. A name inside the folder can still lead outside through a link
+// placed there, so the check is made on the real location, and the file opened is that
+// real location, not the name again. Resolves to { handle, size, file } or { status, why }.
+async function openServed(request) {
+  let real;
+  try {
+    real = await fs.promises.realpath(request.path);
+    if ((await fs.promises.stat(real)).isDirectory())
+      real = await fs.promises.realpath(path.join(real, 'viewer.html'));
+  } catch {
+    return { status: 404 };
+  }
+  if (!request.allowed(real)) return { status: 403, why: `it leads to ${real}` };
+  let handle;
+  try {
+    // O_NOFOLLOW: a link put in the real location's place since cannot be followed.
+    handle = await fs.promises.open(real, fs.constants.O_RDONLY | fs.constants.O_NOFOLLOW);
+    const stats = await handle.stat();
+    if (!stats.isFile()) throw new Error('not a file');
+    return { handle, size: stats.size, file: real };
+  } catch {
+    await handle?.close();
+    return { status: 404 };
+  }
 }
 
 // Starts serving `root` (this folder unless given) and `files` (paths, served by their
-// base names under /files/) on 127.0.0.1, on `port` (0: any free one). Resolves to
-// { url, close() } once it listens; url ends without a slash.
-export function startServer({ root = here, files = [], port = 0 } = {}) {
-  const served = new Map(files.map((f) => [path.basename(f), path.resolve(f)]));
-  const rootPath = path.resolve(root);
-  const server = http.createServer((request, response) => {
+// base names under /files/) on 127.0.0.1, on `port` (0: any free one). Only what lies in
+// the folder once links are followed is served, and of the files exactly the ones given
+// (a file given through a link is served: its real location is what was given). A
+// request refused for leading outside gets 403 and one kivo: line on stderr, since a
+// person who linked a file into the folder would otherwise wonder why it is not shown.
+// Resolves to { url, close() } once it listens; url ends without a slash.
+export async function startServer({ root = here, files = [], port = 0 } = {}) {
+  const rootPath = await fs.promises.realpath(path.resolve(root));
+  const served = new Map(await Promise.all(files.map(
+    async (f) => [path.basename(f), await fs.promises.realpath(path.resolve(f))])));
+  const handle = async (request, response) => {
     const answer = (status, text) => {
       response.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8' });
       response.end(text + '\n');
     };
     if (request.method !== 'GET' && request.method !== 'HEAD') return answer(405, 'GET only');
-    const urlPath = new URL(request.url, 'http://127.0.0.1').pathname;
-    let file = resolveRequest(urlPath, rootPath, served);
-    if (file === null) return answer(404, 'not found');
-    fs.stat(file, (error, stats) => {
-      if (!error && stats.isDirectory()) {
-        file = path.join(file, 'viewer.html');
-        stats = fs.existsSync(file) ? fs.statSync(file) : null;
-      }
-      if (error || !stats || !stats.isFile()) return answer(404, 'not found');
-      response.writeHead(200, {
-        'Content-Type': contentTypes[path.extname(file).toLowerCase()] ?? 'application/octet-stream',
-        'Content-Length': stats.size,
-        'Cache-Control': 'no-store',
-      });
-      if (request.method === 'HEAD') return response.end();
-      fs.createReadStream(file).on('error', () => response.destroy()).pipe(response);
+    let urlPath;
+    try {
+      urlPath = new URL(request.url, 'http://127.0.0.1').pathname;
+    } catch {
+      return answer(400, 'bad request');
+    }
+    const named = resolveRequest(urlPath, rootPath, served);
+    if (named === null) return answer(404, 'not found');
+    const found = await openServed(named);
+    if (found.status === 403) {
+      console.error(`kivo: not serving ${urlPath}: ${found.why}, outside ${rootPath}` +
+          ' and not a file given to serve');
+      return answer(403, 'forbidden: outside the served folder');
+    }
+    if (found.status) return answer(found.status, 'not found');
+    response.writeHead(200, {
+      'Content-Type': contentTypes[path.extname(found.file).toLowerCase()] ??
+          'application/octet-stream',
+      'Content-Length': found.size,
+      'Cache-Control': 'no-store',
     });
+    if (request.method === 'HEAD') {
+      await found.handle.close();
+      return response.end();
+    }
+    // pipeline closes the file however the answer ends, a client leaving halfway too.
+    pipeline(found.handle.createReadStream(), response, () => {});
+  };
+  const server = http.createServer((request, response) => {
+    handle(request, response).catch(() => response.destroy());
   });
   return new Promise((resolve, reject) => {
     server.once('error', reject);
