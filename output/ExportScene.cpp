@@ -1,0 +1,208 @@
+#include "output/ExportScene.h"
+
+#include "mechanism/KivoDev.h"
+#include "mechanism/Kivolet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
+
+namespace kivo {
+
+namespace {
+
+// The placement a part is drawn with in its parent's frame: its pose, then its lift along
+// its own z. A hidden part is drawn at no size.
+Trs placementOf(const Kivolet& part, bool hidden) {
+    const double* m = part.pose.m;
+    Trs out;
+    double axis[3][3];
+    for (int c = 0; c < 3; ++c) {
+        const double length = std::sqrt(m[4 * c] * m[4 * c] + m[4 * c + 1] * m[4 * c + 1] +
+                                        m[4 * c + 2] * m[4 * c + 2]);
+        out.s[c] = hidden ? 0.0 : length;
+        for (int r = 0; r < 3; ++r)
+            axis[c][r] = length > 0 ? m[4 * c + r] / length : (r == c ? 1.0 : 0.0);
+    }
+    for (int r = 0; r < 3; ++r)
+        out.t[r] = m[12 + r] + m[8 + r] * part.lift;
+    // The unit quaternion of the rotation whose columns are the axes (Shepperd's method:
+    // the largest of the four candidates keeps the division well away from zero).
+    auto R = [&axis](int r, int c) { return axis[c][r]; };
+    const double trace = R(0, 0) + R(1, 1) + R(2, 2);
+    double* q = out.r;
+    if (trace > 0) {
+        const double k = 2 * std::sqrt(1 + trace);
+        q[3] = k / 4, q[0] = (R(2, 1) - R(1, 2)) / k, q[1] = (R(0, 2) - R(2, 0)) / k,
+        q[2] = (R(1, 0) - R(0, 1)) / k;
+    } else if (R(0, 0) > R(1, 1) && R(0, 0) > R(2, 2)) {
+        const double k = 2 * std::sqrt(1 + R(0, 0) - R(1, 1) - R(2, 2));
+        q[3] = (R(2, 1) - R(1, 2)) / k, q[0] = k / 4, q[1] = (R(0, 1) + R(1, 0)) / k,
+        q[2] = (R(0, 2) + R(2, 0)) / k;
+    } else if (R(1, 1) > R(2, 2)) {
+        const double k = 2 * std::sqrt(1 + R(1, 1) - R(0, 0) - R(2, 2));
+        q[3] = (R(0, 2) - R(2, 0)) / k, q[0] = (R(0, 1) + R(1, 0)) / k, q[1] = k / 4,
+        q[2] = (R(1, 2) + R(2, 1)) / k;
+    } else {
+        const double k = 2 * std::sqrt(1 + R(2, 2) - R(0, 0) - R(1, 1));
+        q[3] = (R(1, 0) - R(0, 1)) / k, q[0] = (R(0, 2) + R(2, 0)) / k,
+        q[1] = (R(1, 2) + R(2, 1)) / k, q[2] = k / 4;
+    }
+    const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    for (int i = 0; i < 4; ++i)
+        q[i] /= length;
+    return out;
+}
+
+bool finite(const Trs& p) {
+    for (double v :
+         {p.t[0], p.t[1], p.t[2], p.r[0], p.r[1], p.r[2], p.r[3], p.s[0], p.s[1], p.s[2]})
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+void addDevice(KivoDev& device, int parent, std::vector<Track>& tracks) {
+    tracks.emplace_back(&device, true, parent);
+    const int self = static_cast<int>(tracks.size()) - 1;
+    for (Kivolet* part : device.parts)
+        tracks.emplace_back(part, false, self);
+    for (KivoDev* carried : device.carried)
+        addDevice(*carried, self, tracks);
+}
+
+// What a user would call the part's kind: its class without the namespace.
+std::string kindOf(const Kivolet& part) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(part).name(), nullptr, nullptr, &status);
+    std::string kind = status == 0 && demangled ? demangled : typeid(part).name();
+    std::free(demangled);
+    const std::size_t colons = kind.rfind("::");
+    return colons == std::string::npos ? kind : kind.substr(colons + 2);
+}
+
+const double* channelOf(const Trs& p, int which) {
+    return which == 0 ? p.t : which == 1 ? p.r : p.s;
+}
+
+} // namespace
+
+void Track::add(Trs placement) {
+    // Each rotation on the same side as the one before, so that interpolating between
+    // them never turns the long way round.
+    double* q = placement.r;
+    if (samples > 0 && q[0] * lastRotation[0] + q[1] * lastRotation[1] + q[2] * lastRotation[2] +
+                               q[3] * lastRotation[3] <
+                           0)
+        for (double& c : placement.r)
+            c = -c;
+    std::copy(q, q + 4, lastRotation);
+    if (samples == 0) first = placement;
+    for (int which = 0; which < 3; ++which) {
+        const int n = which == 1 ? 4 : 3;
+        const double* now = channelOf(placement, which);
+        const double* was = channelOf(first, which);
+        std::vector<float>& into = keys[which];
+        if (into.empty()) {
+            bool same = true;
+            for (int c = 0; c < n; ++c)
+                same = same && static_cast<float>(now[c]) == static_cast<float>(was[c]);
+            if (same) continue;
+            into.reserve(std::max(expectedSamples, samples + 1) * n);
+            for (std::size_t k = 0; k < samples; ++k)
+                for (int c = 0; c < n; ++c)
+                    into.push_back(static_cast<float>(was[c]));
+        }
+        for (int c = 0; c < n; ++c)
+            into.push_back(static_cast<float>(now[c]));
+    }
+    ++samples;
+}
+
+std::vector<Track> sceneTracks(std::size_t expectedSamples) {
+    std::vector<Track> tracks;
+    for (Kivolet* part : freeParts)
+        tracks.emplace_back(part, false, -1);
+    for (KivoDev* device : devices)
+        addDevice(*device, -1, tracks);
+    for (Track& track : tracks)
+        track.expectedSamples = expectedSamples;
+    return tracks;
+}
+
+std::vector<std::string> nodeNames(const std::vector<Track>& tracks) {
+    std::vector<std::string> names;
+    int deviceNumber = 0, partNumber = 0;
+    for (const Track& track : tracks)
+        names.push_back(track.device ? "device " + std::to_string(++deviceNumber)
+                                     : "part " + std::to_string(++partNumber));
+    return names;
+}
+
+std::string takeSample(std::vector<Track>& tracks, double seconds) {
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        Track& track = tracks[i];
+        track.part->recompute();
+        // A device's own visible flag is not consulted when it draws its parts.
+        const Trs placement = placementOf(*track.part, !track.device && !track.part->visible);
+        if (!finite(placement)) {
+            char when[32];
+            std::snprintf(when, sizeof when, "%g", seconds);
+            return nodeNames(tracks)[i] + " (a " + kindOf(*track.part) +
+                   ") has a placement that is not a finite number at " + when + " s";
+        }
+        track.add(placement);
+    }
+    return "";
+}
+
+std::string nonFiniteVertex(const std::vector<Track>& tracks) {
+    const std::vector<std::string> names = nodeNames(tracks);
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const Kivolet& part = *tracks[i].part;
+        if (tracks[i].device || !part.capturedShape) continue;
+        for (const CapturedSurface& surface : part.capturedShape->surfaces)
+            for (const CapturedVertex& v : surface.vertices)
+                for (float f : {v.position[0], v.position[1], v.position[2], v.normal[0],
+                                v.normal[1], v.normal[2], v.texCoord[0], v.texCoord[1]})
+                    if (!std::isfinite(f))
+                        return names[i] + " (a " + kindOf(part) +
+                               ") has a vertex that is not a finite number";
+    }
+    return "";
+}
+
+std::vector<std::uint32_t> facingTheirNormals(const CapturedSurface& surface) {
+    std::vector<std::uint32_t> out = surface.indices;
+    for (std::size_t i = 0; i + 2 < out.size(); i += 3) {
+        const CapturedVertex& a = surface.vertices[out[i]];
+        const CapturedVertex& b = surface.vertices[out[i + 1]];
+        const CapturedVertex& c = surface.vertices[out[i + 2]];
+        double e1[3], e2[3], facing = 0;
+        for (int k = 0; k < 3; ++k) {
+            e1[k] = double(b.position[k]) - a.position[k];
+            e2[k] = double(c.position[k]) - a.position[k];
+        }
+        const double face[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                e1[0] * e2[1] - e1[1] * e2[0]};
+        for (int k = 0; k < 3; ++k)
+            facing += face[k] * (double(a.normal[k]) + b.normal[k] + c.normal[k]);
+        if (facing < 0) std::swap(out[i + 1], out[i + 2]);
+    }
+    return out;
+}
+
+double largestFileBytes(const std::vector<Track>& tracks, double samples) {
+    double bytes = samples * 4 + double(tracks.size()) * samples * 40;
+    for (const Track& track : tracks) {
+        if (track.device || !track.part->capturedShape) continue;
+        for (const CapturedSurface& surface : track.part->capturedShape->surfaces)
+            bytes += surface.vertices.size() * sizeof(CapturedVertex) +
+                     surface.indices.size() * sizeof(std::uint32_t);
+    }
+    return bytes;
+}
+
+} // namespace kivo

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "draw/ShapeCapture.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kivo {
+
+class Kivolet;
+
+// The scene as an export samples it: its nodes in drawing order, each node's placements
+// kept as the file will keep them, and the checks that keep a number that is not finite out
+// of the file.
+
+// A node's placement as glTF keeps it: translation, rotation (x, y, z, w), scale.
+struct Trs {
+    double t[3] = {0, 0, 0};
+    double r[4] = {0, 0, 0, 1};
+    double s[3] = {1, 1, 1};
+};
+
+// One node of the export and the placements it was sampled at, kept as the file keeps
+// them: the first placement, and for each of translation, rotation and scale the floats of
+// every sample only once that channel has moved. A node that stands still costs one
+// placement however long the export, so memory follows the file's size, not the scene's.
+struct Track {
+    Kivolet* part = nullptr;
+    bool device = false;
+    int parent = -1; // index into the tracks; -1: the root
+    Trs first;
+    std::size_t samples = 0;
+    std::size_t expectedSamples = 0; // room made at once for a channel that starts to move
+    std::vector<float> keys[3];      // translation, rotation, scale: empty while unmoved
+    double lastRotation[4] = {0, 0, 0, 1};
+
+    Track(Kivolet* p, bool d, int up) : part(p), device(d), parent(up) {}
+    void add(Trs placement);
+};
+
+// The scene's nodes in the order they are drawn: free parts, then each device with its
+// parts and, inside it, the devices it carries.
+std::vector<Track> sceneTracks(std::size_t expectedSamples);
+
+// A node's name in the file, which a kivo: line uses too: "part 3", "device 1".
+std::vector<std::string> nodeNames(const std::vector<Track>& tracks);
+
+// Takes one sample of every node at animation time `seconds`. Empty when every placement is
+// finite, else what a kivo: line says of the first that is not (a NaN in the file would
+// make it unreadable).
+std::string takeSample(std::vector<Track>& tracks, double seconds);
+
+// Empty when every vertex of every kept shape is finite, else what a kivo: line says.
+std::string nonFiniteVertex(const std::vector<Track>& tracks);
+
+// The surface's triangles, each wound counter-clockwise seen from the side its vertex
+// normals face, as glTF takes a triangle's front: the library's builders wind some faces
+// either way, since the window draws both sides alike, but a viewer lights a face seen
+// from behind with its normal turned round, and it shows dark. A triangle with no area
+// stays as it is.
+std::vector<std::uint32_t> facingTheirNormals(const CapturedSurface& surface);
+
+// The most the file can take: every node moving on all three channels at every sample
+// (40 bytes a sample), its times, and the meshes' vertices and indices.
+double largestFileBytes(const std::vector<Track>& tracks, double samples);
+
+} // namespace kivo
