@@ -176,12 +176,12 @@ TEST(LinkageDevice, PartThatLeavesIsLetGo) {
         EXPECT_EQ(device.parts.size(), partsBefore - 1);
         // A part built now often takes the freed one's place in memory; it is nobody's, so no
         // update may move it.
-        Pillar newcomer(1, 0.2f, 0.1f, 0.3f);
-        const Pose newcomerPose = newcomer.pose;
+        const auto newcomer = std::make_unique<Pillar>(1, 0.2f, 0.1f, 0.3f);
+        const Pose newcomerPose = newcomer->pose;
         for (float t : {0.3f, 1.1f, 2.9f}) {
             device.update(t);
             expectOnCoupler(device, staying, 1.5);
-            EXPECT_TRUE(samePose(newcomer.pose, newcomerPose)) << t;
+            EXPECT_TRUE(samePose(newcomer->pose, newcomerPose)) << t;
             if (leaving) {
                 other.update(t + 0.5f);
                 device.update(t + 0.25f); // after the other linkage: must not move it back
