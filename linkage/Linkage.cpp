@@ -22,7 +22,7 @@ float distanceOf(Point2 a, Point2 b) {
 } // namespace
 
 JointTrace::JointTrace(int joint, int capacity, double z)
-    : tracedJoint(joint), ring(std::max(capacity, 2)), height(z) {}
+    : tracedJoint(joint), ring(std::clamp(capacity, 2, mostPoints)), height(z) {}
 
 void JointTrace::add(Point2 p) {
     if (count > 0) {
@@ -102,6 +102,15 @@ Linkage::Linkage(LinkageModel model, LinkageLook look) : linkage(std::move(model
     place();
 }
 
+Linkage::~Linkage() {
+    // The linkage's own parts are members destroyed after `attachments`; each would call
+    // letGo on a linkage half gone.
+    for (Kivolet* part : parts)
+        part->owner = nullptr;
+    parts.clear();
+    attachments.clear();
+}
+
 double Linkage::layerHeight(int layer) const {
     return layer * (style.barThickness * 1.5 + style.layerGap);
 }
@@ -159,6 +168,12 @@ JointTrace& Linkage::trace(int joint, int points) {
     if (joint < 0 || joint >= static_cast<int>(linkage.joints().size()))
         reportProblem("linkage '" + linkage.name() + "': no joint " + std::to_string(joint) +
                       " to trace; the trace stays empty");
+    // Every point is kept in memory and drawn every frame; a count far beyond what anyone
+    // watches would only exhaust memory.
+    if (points > JointTrace::mostPoints)
+        reportProblem("linkage '" + linkage.name() + "': a trace of " + std::to_string(points) +
+                      " points is more than the " + std::to_string(JointTrace::mostPoints) +
+                      " a trace keeps; it keeps " + std::to_string(JointTrace::mostPoints));
     // Just above the highest bar at that joint, so the curve shows beside its own bars.
     int top = 0;
     for (size_t b = 0; b < linkage.bars().size(); ++b)
@@ -177,12 +192,26 @@ void Linkage::attach(Kivolet& part, int bar, const Pose& offset) {
                       " to attach a part to; the part stays where it is");
         return;
     }
-    if (part.owner) removeLast<Kivolet>(part.owner->parts, &part);
+    if (&part == this) {
+        // Its pose would be set from its own bars, inside its own frame, every update.
+        reportProblem(
+            "linkage '" + linkage.name() +
+            "': a linkage cannot be attached to its own bar (to itself); it stays where it is");
+        return;
+    }
+    if (part.owner) part.owner->letGo(part); // from here, or from another linkage's bar
     removeLast<Kivolet>(freeParts, &part);
     part.owner = this;
     parts.push_back(&part);
     attachments.push_back({&part, bar, offset});
     place();
+}
+
+void Linkage::letGo(Kivolet& part) {
+    attachments.erase(std::remove_if(attachments.begin(), attachments.end(),
+                                     [&](const Attachment& a) { return a.part == &part; }),
+                      attachments.end());
+    KivoDev::letGo(part);
 }
 
 } // namespace kivo

@@ -24,9 +24,15 @@ struct LinkageLook {
 // the after-ground pass (no texture), so coupler curves show. A part of its Linkage.
 class JointTrace : public Kivolet {
   public:
+    // The most points a trace keeps: over 25 minutes of frames at 60 a second, 1.6 MB.
+    static constexpr int mostPoints = 100000;
+
+    // Keeps `capacity` points, at least 2 and at most mostPoints (Linkage::trace says when
+    // it asks for more).
     JointTrace(int joint, int capacity, double z);
     void add(Point2 p); // skips a point equal to the last one (a paused animation)
     int size() const { return count; }
+    int capacity() const { return static_cast<int>(ring.size()); }
     Point2 point(int i) const; // 0 is the oldest kept
     int joint() const { return tracedJoint; }
     void drawAfterGround() override;
@@ -46,15 +52,22 @@ class JointTrace : public Kivolet {
 class Linkage : public KivoDev {
   public:
     explicit Linkage(LinkageModel model, LinkageLook look = {});
+    // Lets go of every part before its members go (see KivoDev::letGo).
+    ~Linkage();
 
     // Solves the pose for speed() * t seconds and places every part.
     void update(float t) override;
-    // Keeps the last `points` positions of `joint` and draws them; returns the trace.
+    // Keeps the last `points` positions of `joint` and draws them; returns the trace. More
+    // than JointTrace::mostPoints is said in a kivo: line and kept at that many.
     JointTrace& trace(int joint, int points = 720);
     // Makes `part` ride on bar `bar`: `offset` is its pose in the bar's frame (origin at
     // the bar's first joint, x along the bar, z along the device's z). The part joins this
-    // device's parts.
+    // device's parts, leaving any device it belonged to; destroyed, or attached to another
+    // linkage, it is let go. The linkage itself cannot ride on its own bar (refused with a
+    // kivo: line).
     void attach(Kivolet& part, int bar, const Pose& offset = {});
+    // Takes the part out of its parts and, if it rides on a bar, off the bar.
+    void letGo(Kivolet& part) override;
 
     LinkageModel& model() { return linkage; }
     const LinkageLook& look() const { return style; }

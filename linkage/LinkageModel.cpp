@@ -220,6 +220,23 @@ void splitIntoBlocks(const std::vector<int>& unknown,
         frameSolvers.push_back(blockSolvers.back().get());
     }
 }
+
+// Whether the constraint named `what` holds in `joints`, to a millionth of its size.
+bool holdsIn(const std::vector<Point2>& joints, const std::string& what,
+             const std::vector<LoopSolver::Distance>& distances,
+             const std::vector<LoopSolver::OnLine>& onLines) {
+    for (const LoopSolver::Distance& d : distances)
+        if (d.what == what)
+            return std::abs(distance(joints[d.a], joints[d.b]) - d.length) <= 1e-6 * d.length;
+    for (const LoopSolver::OnLine& s : onLines) {
+        if (s.what != what) continue;
+        const Point2 a = joints[s.lineA], b = joints[s.lineB], p = joints[s.joint];
+        const double track = distance(a, b);
+        const double off = std::abs((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x));
+        return off <= 1e-6 * track * track; // the distance off the line times the track
+    }
+    return true;
+}
 } // namespace
 
 void LinkageModel::build() {
@@ -228,14 +245,19 @@ void LinkageModel::build() {
     blockSolvers.clear();
     frameSolvers.clear();
     struct Plan {
-        std::vector<int> unknown;
+        std::vector<int> unknown, constant;
         std::vector<LoopSolver::Distance> distances;
         std::vector<LoopSolver::OnLine> onLines;
     };
     std::vector<Plan> plans;
+    // Each joint starts where it is: as given before the first solve, and once the linkage
+    // has moved, where it was solved, so an element added later does not send the linkage
+    // back to the assembly nearest the joints as first given.
     pose.resize(jointList.size());
-    for (size_t j = 0; j < jointList.size(); ++j)
-        pose[j] = jointList[j].given;
+    otherWayKnown = false;
+    assembled = true;
+    assemblyHopeless = false;
+    overDriven = false;
     std::vector<double> values;
     for (const Driver& d : driverList)
         values.push_back(d.current);
@@ -301,34 +323,72 @@ void LinkageModel::build() {
                 {s.joint, s.lineA, s.lineB, "slider of joint " + std::to_string(s.joint)});
         }
         loopSolvers.push_back(std::make_unique<LoopSolver>(unknown, constant, distances, onLines));
-        plans.push_back({unknown, distances, onLines});
+        plans.push_back({unknown, constant, distances, onLines});
     }
 
     // The first pose: the assembly nearest the given positions, with the drivers where the
     // given positions put them. Redundant constraints are named and left out one at a time.
     int freedoms = 0;
     for (size_t l = 0; l < loopSolvers.size(); ++l) {
+        const Plan& plan = plans[l];
         LoopSolver* loop = loopSolvers[l].get();
         int result = loop->solve(pose, true);
         ++solveCount;
-        if (result == SLVS_RESULT_OKAY && loop->freedoms() == 0)
-            splitIntoBlocks(plans[l].unknown, plans[l].distances, plans[l].onLines, *loop,
-                            blockSolvers, frameSolvers);
-        else
-            frameSolvers.push_back(loop);
+        const bool whole = result == SLVS_RESULT_OKAY && loop->freedoms() == 0;
+        std::vector<Point2> trial = pose;
+        std::vector<std::string> leftOut;
         for (int tries = 0;
              result == SLVS_RESULT_INCONSISTENT && !loop->faulty().empty() && tries < 8; ++tries) {
-            const std::string culprit = loop->faulty().back();
-            reportProblem("linkage '" + linkageName + "': " + culprit +
-                          " is redundant or contradicts the others; left out");
-            loop->drop(culprit);
-            result = loop->solve(pose, true);
+            leftOut.push_back(loop->faulty().back());
+            loop->drop(leftOut.back());
+            result = loop->solve(trial, true);
             ++solveCount;
         }
-        if (result != SLVS_RESULT_OKAY)
-            reportProblem("linkage '" + linkageName +
-                          "' cannot be put together near the joints as given; they stay as given");
-        freedoms += loop->freedoms();
+        // The solver names a constraint it cannot satisfy with the others the same way
+        // whether it repeats them or contradicts them (a rod too short to reach its track).
+        // A repeated one holds in the pose found without it; one that does not hold was no
+        // repeat, and leaving it out would free the loop: kept whole, it cannot be put
+        // together.
+        if (!leftOut.empty()) {
+            const bool repeats =
+                result == SLVS_RESULT_OKAY &&
+                std::all_of(leftOut.begin(), leftOut.end(), [&](const std::string& what) {
+                    return holdsIn(trial, what, plan.distances, plan.onLines);
+                });
+            if (repeats) {
+                for (const std::string& what : leftOut)
+                    reportProblem("linkage '" + linkageName + "': " + what +
+                                  " is redundant or contradicts the others; left out");
+                pose = trial;
+            } else {
+                loopSolvers[l] = std::make_unique<LoopSolver>(plan.unknown, plan.constant,
+                                                              plan.distances, plan.onLines);
+                loop = loopSolvers[l].get();
+                result = SLVS_RESULT_INCONSISTENT;
+            }
+        }
+        if (whole)
+            splitIntoBlocks(plan.unknown, plan.distances, plan.onLines, *loop, blockSolvers,
+                            frameSolvers);
+        else
+            frameSolvers.push_back(loop);
+        if (result != SLVS_RESULT_OKAY) {
+            // One line for the linkage: a second loop that fails too says nothing new.
+            if (assembled && result == SLVS_RESULT_TOO_MANY_UNKNOWNS)
+                reportProblem("linkage '" + linkageName + "': a loop of " +
+                              std::to_string(plan.unknown.size()) +
+                              " free joints is more than the solver takes at once (about 1000);"
+                              " the joints stay where they are");
+            else if (assembled)
+                reportProblem("linkage '" + linkageName + "' cannot be put together " +
+                              (solvedOnce ? "near where its joints are; they stay there"
+                                          : "near the joints as given; they stay as given"));
+            assembled = false;
+            assemblyHopeless |= result == SLVS_RESULT_TOO_MANY_UNKNOWNS;
+        } else {
+            // A loop that was not put together has no count of freedoms worth telling.
+            freedoms += loop->freedoms();
+        }
     }
     // A bar between two known joints, one of them driven, is one equation that no loop
     // solves: two drivers that fight each other, unless it is a crank's own bar.
@@ -342,12 +402,16 @@ void LinkageModel::build() {
         if (!cranksOwn) --freedoms;
     }
     const int driverCount = static_cast<int>(driverList.size());
-    if (freedoms != 0)
+    // Drivers that fight could only be obeyed by stretching a bar: the linkage stays as
+    // first put together instead.
+    overDriven = freedoms < 0;
+    // Unassembled, it has said so: one line is enough, and its count could be wrong.
+    if (freedoms != 0 && assembled)
         reportProblem("linkage '" + linkageName + "' has " +
                       std::to_string(freedoms + driverCount) + " degrees of freedom but " +
                       std::to_string(driverCount) + " driver" + (driverCount == 1 ? "" : "s") +
                       (freedoms > 0 ? ": its motion is not fully set"
-                                    : ": its drivers work against each other"));
+                                    : ": its drivers work against each other; it will not move"));
 }
 
 void LinkageModel::placeDriven(const std::vector<double>& values) {
@@ -387,7 +451,15 @@ std::string LinkageModel::describe(const Driver& d, double value) const {
            " along its track";
 }
 
-bool LinkageModel::walkTo(const std::vector<double>& targets, bool allowReverse) {
+std::vector<double> LinkageModel::driverValues() const {
+    std::vector<double> values;
+    for (const Driver& d : driverList)
+        values.push_back(d.current);
+    return values;
+}
+
+LinkageModel::Walk LinkageModel::walkTo(const std::vector<double>& targets, bool allowReverse,
+                                        std::vector<double>* stuckAt) {
     const size_t n = driverList.size();
     std::vector<double> start(n), delta(n);
     int steps = 0;
@@ -408,58 +480,96 @@ bool LinkageModel::walkTo(const std::vector<double>& targets, bool allowReverse)
         const double cap = 1e6;
         steps = std::max(steps, static_cast<int>(wanted < cap ? wanted : cap));
     }
-    if (steps == 0) return true;
+    if (steps == 0) return Walk::reached;
     const int taken = std::min(steps, maxStepsPerFrame);
     std::vector<double> values(n);
     for (int k = 1; k <= taken; ++k) {
         for (size_t i = 0; i < n; ++i)
             values[i] = start[i] + delta[i] * k / steps;
         const std::vector<Point2> before = pose;
-        const std::vector<double> held = [&] {
-            std::vector<double> v(n);
-            for (size_t i = 0; i < n; ++i)
-                v[i] = driverList[i].current;
-            return v;
-        }();
+        const std::vector<double> held = driverValues();
         placeDriven(values);
         if (solveAll()) continue;
         pose = before;
         placeDriven(held);
-        // A crank held at a rocker's dead point comes back once its angle is reachable the
-        // other way round.
-        bool anyCrank = false;
-        std::vector<double> otherWay = targets;
-        for (size_t i = 0; i < n; ++i) {
-            if (!driverList[i].crank) continue;
-            anyCrank = true;
-            const double rest = std::fmod(targets[i] - held[i], turn);
-            otherWay[i] = held[i] + (rest > 0 ? rest - turn : rest + turn);
-        }
-        if (allowReverse && anyCrank) {
-            if (walkTo(otherWay, false)) {
-                for (size_t i = 0; i < n; ++i)
-                    driverList[i].current = targets[i] + (driverList[i].current - otherWay[i]);
-                return true;
-            }
-            pose = before; // the reverse walk may have gone some way before it failed
-            placeDriven(held);
-        }
-        if (!holdingPose && !quiet) {
-            size_t worst = 0;
-            for (size_t i = 0; i < n; ++i)
-                if (std::abs(delta[i]) > std::abs(delta[worst])) worst = i;
-            reportProblem("linkage '" + linkageName +
-                          "': " + describe(driverList[worst], values[worst]) +
-                          ": its bars cannot close there (a dead point, or too short to meet);"
-                          " holding the last pose");
-        }
-        holdingPose = true;
-        return false;
+        if (stuckAt) *stuckAt = values;
+        return allowReverse && walkOtherWay(targets) ? Walk::reached : Walk::stuck;
     }
     if (taken == steps)
         for (size_t i = 0; i < n; ++i)
             if (driverList[i].crank) driverList[i].current = targets[i];
-    return taken == steps;
+    return taken == steps ? Walk::reached : Walk::partway;
+}
+
+bool LinkageModel::otherWayBlocked(const std::vector<double>& otherWay) const {
+    if (!otherWayKnown || pose.size() != otherWayEnd.pose.size() ||
+        driverList.size() != otherWayEnd.from.size())
+        return false;
+    for (size_t j = 0; j < pose.size(); ++j)
+        if (pose[j].x != otherWayEnd.pose[j].x || pose[j].y != otherWayEnd.pose[j].y) return false;
+    for (size_t i = 0; i < driverList.size(); ++i) {
+        const double from = otherWayEnd.from[i], stuck = otherWayEnd.stuckAt[i];
+        if (driverList[i].current != from) return false;
+        // Past the place it stuck, the same way from the same start: that walk would take the
+        // same steps up to there and stick again.
+        const double wanted = otherWay[i] - from, reached = stuck - from;
+        const bool past = reached == 0
+                              ? wanted == 0
+                              : wanted * reached > 0 && std::abs(wanted) >= std::abs(reached);
+        if (!past) return false;
+    }
+    return true;
+}
+
+bool LinkageModel::walkOtherWay(const std::vector<double>& targets) {
+    // A crank held at a rocker's dead point comes back once its angle is reachable the
+    // other way round.
+    const size_t n = driverList.size();
+    const std::vector<double> held = driverValues();
+    bool anyCrank = false;
+    std::vector<double> otherWay = targets;
+    for (size_t i = 0; i < n; ++i) {
+        if (!driverList[i].crank) continue;
+        anyCrank = true;
+        const double rest = std::fmod(targets[i] - held[i], turn);
+        otherWay[i] = held[i] + (rest > 0 ? rest - turn : rest + turn);
+    }
+    // A held crank asks again every frame; the walk the other way, up to a turn of small
+    // steps, is taken again only when it could end anywhere new.
+    if (!anyCrank || otherWayBlocked(otherWay)) return false;
+    const std::vector<Point2> before = pose;
+    std::vector<double> stuckAt;
+    const Walk walked = walkTo(otherWay, false, &stuckAt);
+    if (walked == Walk::reached) {
+        for (size_t i = 0; i < n; ++i)
+            driverList[i].current = targets[i] + (driverList[i].current - otherWay[i]);
+        return true;
+    }
+    pose = before; // the walk may have gone some way before it failed
+    placeDriven(held);
+    // Probes (sweeps, velocities) only read what the frames' own walks found.
+    if (walked == Walk::stuck && !quiet) {
+        otherWayEnd = {held, stuckAt, before};
+        otherWayKnown = true;
+    }
+    return false;
+}
+
+void LinkageModel::assemble(const std::vector<double>& targets) {
+    holdingPose = true;
+    if (assemblyHopeless) return;
+    // Not put together yet: tried where the drivers are asked to be, from where the joints
+    // are, without walking (there is no good pose to walk from). Said when it was built.
+    const std::vector<Point2> before = pose;
+    const std::vector<double> held = driverValues();
+    placeDriven(targets);
+    if (solveAll()) {
+        assembled = true;
+        holdingPose = false;
+        return;
+    }
+    pose = before;
+    placeDriven(held);
 }
 
 void LinkageModel::update(double t) {
@@ -478,10 +588,36 @@ void LinkageModel::update(double t) {
         }
         targets.push_back(d.crank ? value * pi / 180 : value);
     }
-    const bool reached = walkTo(targets, true);
-    if (reached) holdingPose = false;
     lastTime = t;
     solvedOnce = true;
+    if (overDriven) { // said when built: only a stretched bar could obey both
+        holdingPose = true;
+        return;
+    }
+    if (!assembled) {
+        assemble(targets);
+        return;
+    }
+    const std::vector<double> from = driverValues();
+    const Walk walked = walkTo(targets, true);
+    if (walked == Walk::reached) holdingPose = false;
+    if (walked != Walk::stuck) return;
+    if (!holdingPose && !quiet) {
+        // The driver asked to move furthest names the value this update asked for, not
+        // where a walk towards it stopped.
+        size_t worst = 0;
+        double furthest = -1;
+        for (size_t i = 0; i < driverList.size(); ++i) {
+            double moved = targets[i] - from[i];
+            if (driverList[i].crank) moved = std::fmod(moved, turn);
+            if (std::abs(moved) > furthest) furthest = std::abs(moved), worst = i;
+        }
+        reportProblem("linkage '" + linkageName +
+                      "': " + describe(driverList[worst], targets[worst]) +
+                      ": its bars cannot close there (a dead point, or too short to meet);"
+                      " holding the last pose");
+    }
+    holdingPose = true;
 }
 
 Point2 LinkageModel::position(int j) const {
@@ -496,12 +632,14 @@ Point2 LinkageModel::velocity(int j, double t) {
     for (const Driver& d : driverList)
         keptValues.push_back(d.current);
     const bool keptHolding = holdingPose, keptSolved = solvedOnce, keptQuiet = quiet;
+    const bool keptAssembled = assembled;
     const double keptTime = lastTime;
     auto restore = [&] {
         pose = keptPose;
         for (size_t i = 0; i < driverList.size(); ++i)
             driverList[i].current = keptValues[i];
         holdingPose = keptHolding, solvedOnce = keptSolved, lastTime = keptTime;
+        assembled = keptAssembled;
     };
     // Poses solve to about 1e-10 of the bar lengths; a millisecond either side keeps the
     // difference's rounding well below its truncation error for a demo's speeds.
@@ -524,6 +662,7 @@ std::vector<std::vector<Point2>> LinkageModel::sweep(int samples) {
     if (!built) build();
     std::vector<std::vector<Point2>> poses;
     if (samples <= 0) return poses;
+    if (!assembled || overDriven) return {pose}; // it does not move
     const std::vector<Point2> keptPose = pose;
     std::vector<double> from;
     for (const Driver& d : driverList)
@@ -539,8 +678,7 @@ std::vector<std::vector<Point2>> LinkageModel::sweep(int samples) {
             // A crank turns once from where it is; a slider runs its track from end to end.
             targets[i] = d.crank ? from[i] + turn * k / samples : track * k / samples;
         }
-        if (walkTo(targets, false)) poses.push_back(pose);
-        holdingPose = false;
+        if (walkTo(targets, false) == Walk::reached) poses.push_back(pose);
     }
     pose = keptPose;
     for (size_t i = 0; i < driverList.size(); ++i)

@@ -26,15 +26,24 @@ DriverFunction linear(double start, double rate);
 //
 // Each independent loop (joints tied to each other only through fixed or driven joints)
 // is solved as a system of its own, built once; an update changes only the driven values
-// and starts from the previous pose, so the linkage keeps its assembly mode. A driver
-// that moved far since the last solve is walked there in small steps: crankStepDegrees
-// for a crank (at most one turn, the angle taken modulo a turn in the direction it moved),
-// slideStepFraction of the track for a slider, never more than maxStepsPerFrame steps in
-// one update (a slider further off than that gets there over the next updates).
+// and starts from the previous pose, so the linkage keeps its assembly mode. An element
+// added after updates have started rebuilds the systems from the pose solved last, so the
+// mode is kept then too. A driver that moved far since the last solve is walked there in
+// small steps: crankStepDegrees for a crank (at most one turn, the angle taken modulo a
+// turn in the direction it moved), slideStepFraction of the track for a slider, never more
+// than maxStepsPerFrame steps in one update (a slider further off than that gets there over
+// the next updates). A crank held at a dead point is also walked the other way round, to
+// come back where its angle is reachable that way; while it stays held, that walk is not
+// taken again towards an angle past where it last stuck, so a held update costs about one
+// solve.
 //
 // What it cannot do it says in one "kivo:" line naming the linkage: an unreachable driver
-// value (it keeps the last good pose, one line per episode), degrees of freedom that its
-// drivers do not match, redundant constraints (left out), refused lengths and joints.
+// value, naming the value the update asked for (it keeps the last good pose, one line per
+// episode); joints that cannot be put together at all (it holds them as they are and tries
+// again, silently, each update), or a loop of more free joints than the solver takes at
+// once (about a thousand); degrees of freedom that its drivers do not match (drivers that
+// work against each other leave it as first put together, so that no bar is stretched);
+// redundant constraints (left out), refused lengths and joints.
 class LinkageModel {
   public:
     static constexpr double crankStepDegrees = 5;
@@ -96,7 +105,8 @@ class LinkageModel {
     // drivers are left as they were and nothing is reported.
     std::vector<std::vector<Point2>> sweep(int samples);
 
-    // True while the last update could not reach its driver values.
+    // True while the last update could not reach its driver values: past a dead point, while
+    // the joints were never put together, or with drivers that work against each other.
     bool holding() const { return holdingPose; }
     // Number of independent loops solved apart.
     int loops() const;
@@ -125,6 +135,16 @@ class LinkageModel {
     bool holdingPose = false;
     bool quiet = false; // sweeps and velocity probes report nothing
     bool solvedOnce = false;
+    bool assembled = false;        // every loop has been put together once
+    bool assemblyHopeless = false; // a loop is too large for the solver: never tried again
+    bool overDriven = false;       // drivers that work against each other: it never moves
+    // Where the last walk the other way round stuck, from which pose and driver values.
+    struct DeadEnd {
+        std::vector<double> from, stuckAt;
+        std::vector<Point2> pose;
+    };
+    DeadEnd otherWayEnd;
+    bool otherWayKnown = false;
     double lastTime = 0;
     int plateCount = 0;
     long solveCount = 0;
@@ -134,7 +154,16 @@ class LinkageModel {
     void placeDriven(const std::vector<double>& values);
 
     bool solveAll();
-    bool walkTo(const std::vector<double>& targets, bool allowReverse);
+    std::vector<double> driverValues() const;
+    // Reached every target; went as far as one update's steps take it; or stuck on the
+    // way, the pose left at the last good step (and stuckAt, if given, the values it failed
+    // at).
+    enum class Walk { reached, partway, stuck };
+    Walk walkTo(const std::vector<double>& targets, bool allowReverse,
+                std::vector<double>* stuckAt = nullptr);
+    bool walkOtherWay(const std::vector<double>& targets);
+    bool otherWayBlocked(const std::vector<double>& otherWay) const;
+    void assemble(const std::vector<double>& targets);
     std::string describe(const Driver& d, double value) const;
 };
 

@@ -12,6 +12,12 @@ class Gear;
 // -firstTeeth / secondTeeth, shifted so that whenever a tooth of the first points at the
 // second, a gap of the second is centred on it. Tooth counts are taken as a Gear draws them
 // (drawnGearTeeth). Pure arithmetic: no drawing.
+//
+// A module or direction that is not finite would put the second gear nowhere: the mesh says
+// so in a kivo: line and is refused. A refused mesh's secondCentre and secondSpin hand back
+// the second gear as it was when the mesh was made from the two gears, so placing and
+// turning it by them leaves it as it was; made from numbers, it knows no gear and hands
+// back a gear as built (at the origin, unturned).
 struct GearMesh {
     int firstTeeth = 0;
     int secondTeeth = 0;
@@ -19,12 +25,14 @@ struct GearMesh {
     double direction = 0; // degrees about z, from the first centre towards the second
 
     GearMesh() = default;
-    GearMesh(int firstTeeth, int secondTeeth, double module, double direction)
-        : firstTeeth(firstTeeth), secondTeeth(secondTeeth), module(module), direction(direction) {}
+    GearMesh(int firstTeeth, int secondTeeth, double module, double direction);
     // The mesh of two gears as built: their teeth and the first's module. Gears of
     // different modules cannot mesh; that is said in a kivo: line (the first's module is
     // used).
     GearMesh(const Gear& first, const Gear& second, double direction);
+
+    // False for a mesh refused for a module or direction that is not finite.
+    bool usable() const { return !refused; }
 
     // (firstTeeth + secondTeeth) * module / 2, with the counts as drawn.
     double centreDistance() const;
@@ -32,6 +40,11 @@ struct GearMesh {
     Vec4 secondCentre(Vec4 firstCentre) const;
     // The second gear's spin, in degrees, for the first gear's spin.
     double secondSpin(double firstSpin) const;
+
+  private:
+    bool refused = false;
+    Vec4 keptCentre{0, 0, 0, 1}; // what a refused mesh hands back
+    double keptSpin = 0;
 };
 
 } // namespace kivo

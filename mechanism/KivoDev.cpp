@@ -25,6 +25,11 @@ KivoDev::~KivoDev() {
         device->carrier = nullptr;
 }
 
+void KivoDev::letGo(Kivolet& part) {
+    removeLast<Kivolet>(parts, &part);
+    if (part.owner == this) part.owner = nullptr;
+}
+
 void KivoDev::carry(KivoDev& device) {
     for (const KivoDev* up = this; up; up = up->carrier) {
         if (up == &device) {

@@ -50,6 +50,16 @@ class KivoDev : public Kivolet {
     // update(t) on every carried device, in the order they were carried.
     void updateCarried(float t);
 
+    // Takes `part` out of `parts` and clears its owner. A device that keeps more about its
+    // parts (a linkage, which part rides on which bar) lets go of that too, so that it never
+    // moves a part that was destroyed or went to another device. A part's destructor calls
+    // this on its owner, as does a device that takes a part from another.
+    //
+    // A device that overrides this must let go of its parts in its own destructor: the
+    // parts it holds as members are destroyed after its other members and would call back
+    // into a device half gone; ~KivoDev runs too late for that.
+    virtual void letGo(Kivolet& part);
+
     virtual void update(float t) { (void)t; } // t: seconds since stage set-up
     virtual void spareHook1(int32_t value) { (void)value; }
     virtual void spareHook2() {}

@@ -12,7 +12,7 @@ std::vector<Kivolet*> freeParts;
 Kivolet::Kivolet() { freeParts.push_back(this); }
 
 Kivolet::~Kivolet() {
-    if (owner) removeLast<Kivolet>(owner->parts, this);
+    if (owner) owner->letGo(*this);
     removeLast<Kivolet>(freeParts, this);
 }
 

@@ -48,7 +48,8 @@ class Kivolet {
     // Parts are registered by address, so they are neither copied nor moved.
     Kivolet(const Kivolet&) = delete;
     Kivolet& operator=(const Kivolet&) = delete;
-    // Leaves freeParts and its owner's parts, so no pass can reach a dead part.
+    // Leaves freeParts and its owner (KivoDev::letGo), so no pass or device can reach a
+    // dead part.
     ~Kivolet();
 
     virtual void setPosition(Vec4 p); // stores w = 1 whatever p.w holds

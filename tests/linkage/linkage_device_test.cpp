@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
 
 using namespace kivo;
 
@@ -32,6 +35,33 @@ LinkageModel fourBarWithSlider() {
 }
 
 double distance(Vec4 p, Vec4 q) { return std::hypot(p.x - q.x, p.y - q.y, p.z - q.z); }
+
+std::string stderrOf(const std::function<void()>& run) {
+    testing::internal::CaptureStderr();
+    run();
+    return testing::internal::GetCapturedStderr();
+}
+
+int kivoLines(const std::string& text) {
+    int count = 0;
+    for (size_t at = text.find("kivo:"); at != std::string::npos; at = text.find("kivo:", at + 1))
+        ++count;
+    return count;
+}
+
+bool samePose(const Pose& a, const Pose& b) {
+    for (int i = 0; i < 16; ++i)
+        if (a.m[i] != b.m[i]) return false;
+    return true;
+}
+
+// Where a part attached at `offset` along bar 0 (the coupler, joints 2 and 3) must be.
+void expectOnCoupler(Linkage& device, const Kivolet& part, double along) {
+    const Vec4 b = device.jointPoint(2), c = device.jointPoint(3);
+    const double length = std::hypot(c.x - b.x, c.y - b.y);
+    EXPECT_NEAR(part.position().x, b.x + (c.x - b.x) * along / length, eps);
+    EXPECT_NEAR(part.position().y, b.y + (c.y - b.y) * along / length, eps);
+}
 
 TEST(LinkageDevice, PartsFollowTheSolvedJointsInTheirLayers) {
     setupTestStage(false);
@@ -113,6 +143,98 @@ TEST(LinkageDevice, AttachedPartRidesItsBar) {
         const Vec4 b = device.jointPoint(2), c = device.jointPoint(3);
         EXPECT_NEAR(flag.position().x, (b.x + c.x) / 2, eps);
         EXPECT_NEAR(flag.position().y, (b.y + c.y) / 2, eps);
+    }
+}
+
+// A part that leaves a linkage, destroyed or attached elsewhere, is let go: the linkage no
+// longer writes its pose (under AddressSanitizer a write to a destroyed part fails the run),
+// and the parts still attached ride on.
+TEST(LinkageDevice, PartThatLeavesIsLetGo) {
+    setupTestStage(false);
+    struct Case {
+        const char* what;
+        // Takes the part away from `device`; `other` is a second linkage to attach it to.
+        std::function<void(std::unique_ptr<Pillar>& part, Linkage& other)> leave;
+    };
+    const Case cases[] = {
+        {"destroyed", [](std::unique_ptr<Pillar>& part, Linkage&) { part.reset(); }},
+        {"attached to another linkage",
+         [](std::unique_ptr<Pillar>& part, Linkage& other) { other.attach(*part, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Linkage device(fourBarWithSlider()), other(fourBarWithSlider());
+        other.setPosition({10, 0, 0, 1});
+        auto leaving = std::make_unique<Pillar>(1, 0.2f, 0.1f, 0.3f);
+        Pillar staying(1, 0.2f, 0.1f, 0.3f);
+        Pose half;
+        half[12] = 1.5; // halfway along the 3 long coupler
+        device.attach(*leaving, 0);
+        device.attach(staying, 0, half);
+        const size_t partsBefore = device.parts.size();
+        c.leave(leaving, other);
+        EXPECT_EQ(device.parts.size(), partsBefore - 1);
+        // A part built now often takes the freed one's place in memory; it is nobody's, so no
+        // update may move it.
+        const auto newcomer = std::make_unique<Pillar>(1, 0.2f, 0.1f, 0.3f);
+        const Pose newcomerPose = newcomer->pose;
+        for (float t : {0.3f, 1.1f, 2.9f}) {
+            device.update(t);
+            expectOnCoupler(device, staying, 1.5);
+            EXPECT_TRUE(samePose(newcomer->pose, newcomerPose)) << t;
+            if (leaving) {
+                other.update(t + 0.5f);
+                device.update(t + 0.25f); // after the other linkage: must not move it back
+                EXPECT_EQ(leaving->owner, &other);
+                expectOnCoupler(other, *leaving, 0);
+            }
+        }
+    }
+}
+
+TEST(LinkageDevice, RefusesToRideOnItself) {
+    setupTestStage(false);
+    Linkage device(fourBarWithSlider());
+    const size_t partsBefore = device.parts.size();
+    const Pose before = device.pose;
+    const std::string said = stderrOf([&] { device.attach(device, 0); });
+    EXPECT_EQ(kivoLines(said), 1) << said;
+    EXPECT_EQ(said.rfind("kivo: linkage 'test four-bar'", 0), 0u) << said;
+    EXPECT_NE(said.find("itself"), std::string::npos) << said;
+    EXPECT_EQ(device.parts.size(), partsBefore);
+    EXPECT_EQ(device.owner, nullptr);
+    device.update(0.7f);
+    EXPECT_TRUE(samePose(device.pose, before));
+}
+
+// A trace keeps at most JointTrace::mostPoints: a request above is kept at that, said once.
+TEST(LinkageDevice, TraceIsBoundedAndSaysWhenAskedForMore) {
+    setupTestStage(false);
+    const struct {
+        int asked, kept;
+        bool said;
+    } cases[] = {
+        {400, 400, false},
+        {JointTrace::mostPoints, JointTrace::mostPoints, false},
+        {JointTrace::mostPoints + 1, JointTrace::mostPoints, true},
+        {2147483647, JointTrace::mostPoints, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        Linkage device(fourBarWithSlider());
+        JointTrace* trace = nullptr;
+        const std::string said = stderrOf([&] { trace = &device.trace(3, c.asked); });
+        ASSERT_NE(trace, nullptr);
+        EXPECT_EQ(trace->capacity(), c.kept);
+        EXPECT_EQ(kivoLines(said), c.said ? 1 : 0) << said;
+        if (c.said) {
+            EXPECT_EQ(said.rfind("kivo: linkage 'test four-bar'", 0), 0u) << said;
+            EXPECT_NE(said.find(std::to_string(c.asked)), std::string::npos) << said;
+            EXPECT_NE(said.find(std::to_string(JointTrace::mostPoints)), std::string::npos) << said;
+        }
+        for (int frame = 1; frame <= 5; ++frame)
+            device.update(frame / 60.0f);
+        EXPECT_EQ(trace->size(), 6); // the first pose and five frames
     }
 }
 

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace kivo;
 
@@ -424,6 +426,22 @@ TEST(LinkageModel, SaysWhatItCannotBuild) {
              EXPECT_FALSE(m.holding()); // left out, the rest still moves
          },
          "redundant"},
+        {"plate braced once more",
+         [](LinkageModel& m) {
+             // A four-bar whose coupler is a plate of four joints, with one more bar across
+             // it than it needs: the solver finds it only as one too many.
+             const int a = m.fixedJoint(0, 0), d = m.fixedJoint(4, 0), b = m.joint(1.5, 0);
+             const Point2 c = meet({1.5, 0}, 3, {4, 0}, 2.6, 1);
+             const int j = m.joint(c.x, c.y), e = m.joint(2, 3), f = m.joint(1, 2);
+             m.plate({b, j, e, f});
+             m.bar(f, b);
+             m.bar(d, j, 2.6);
+             m.crank(a, b, linear(0, 1));
+             m.update(0);
+             m.update(90);
+             EXPECT_FALSE(m.holding()); // left out, the rest still moves
+         },
+         "redundant"},
     };
     for (const Case& c : cases) {
         LinkageModel model(std::string("case ") + c.what);
@@ -493,6 +511,286 @@ TEST(LinkageModel, DrivenSliderMovesAlongItsTrack) {
         EXPECT_NEAR(gap(model.position(arm), model.position(pivot)), 2, 1e-8);
         EXPECT_NEAR(gap(model.position(arm), model.position(block)), link, 1e-8);
     }
+}
+
+// The rocker of RockerDrivenPastItsDeadPointHoldsAndSaysSoOnce: crank 2, coupler 1.5, rocker
+// 1.5, ground 3, so the crank reaches only where cos(angle) >= 1/3, about +-70.5 degrees.
+struct Rocker {
+    static constexpr double reach = 70.528779; // degrees: acos(1/3)
+    LinkageModel model{"rocker"};
+    int a, d, b, c;
+    explicit Rocker(double rate) {
+        a = model.fixedJoint(0, 0), d = model.fixedJoint(3, 0);
+        b = model.joint(2, 0);
+        const Point2 c0 = meet({2, 0}, 1.5, {3, 0}, 1.5, +1);
+        c = model.joint(c0.x, c0.y);
+        model.bar(b, c, 1.5);
+        model.bar(d, c, 1.5);
+        model.crank(a, b, linear(0, rate));
+    }
+};
+
+// The largest departure of any bar from its length, relative to it.
+double worstStretch(const LinkageModel& model) {
+    double worst = 0;
+    for (const LinkageModel::Bar& bar : model.bars())
+        worst = std::max(worst,
+                         std::abs(gap(model.position(bar.a), model.position(bar.b)) - bar.length) /
+                             bar.length);
+    return worst;
+}
+
+// Past a dead point the line names the driver value the update asked for, not where a walk
+// towards it stopped; and while held, an update costs no more solves than a free one.
+TEST(LinkageModel, HeldDriverNamesTheValueAskedAndHeldUpdatesStayCheap) {
+    struct Case {
+        const char* what;
+        std::function<LinkageModel()> build;
+        double asked;                  // the time, with the drivers below its driver value
+        std::vector<double> heldTimes; // later updates, all still out of reach
+        const char* says;
+    };
+    const Case cases[] = {
+        {"crank turned past the rocker's dead point",
+         [] { return std::move(Rocker(1).model); },
+         131,
+         {140, 150, 200, 250, 280},
+         "the crank about joint 0 cannot reach 131 degrees"},
+        {"crank asked for less than a turn back",
+         [] { return std::move(Rocker(1).model); },
+         -100,
+         {-110, -180, -250, -280},
+         "the crank about joint 0 cannot reach 260 degrees"},
+        {"slider pushed past its reach",
+         [] {
+             // The inverted slider-crank of DrivenSliderMovesAlongItsTrack: the block reaches
+             // only 2.4 either side of the pivot's foot at x = 6.
+             LinkageModel model("pushed");
+             const int left = model.fixedJoint(0, 0), right = model.fixedJoint(10, 0);
+             const int block = model.joint(6, 0), pivot = model.fixedJoint(6, 3);
+             const int arm = model.joint(4.8, 1.4);
+             model.bar(pivot, arm, 2);
+             model.bar(block, arm);
+             model.slide(block, left, right, linear(6, 1));
+             return model;
+         },
+         3.5,
+         {3.6, 3.9, 4.5},
+         "the slider at joint 2 cannot reach 9.5 along its track"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinkageModel model = c.build();
+        model.update(0);
+        long before = model.solves();
+        model.update(0.05); // less than one step of the walk
+        const long freeSolves = model.solves() - before;
+        EXPECT_EQ(freeSolves, model.systems());
+        const std::string said = stderrOf([&] { model.update(c.asked); });
+        EXPECT_TRUE(model.holding());
+        EXPECT_EQ(lines(said), 1) << said;
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        const std::string later = stderrOf([&] {
+            for (double t : c.heldTimes) {
+                before = model.solves();
+                model.update(t);
+                EXPECT_TRUE(model.holding()) << t;
+                EXPECT_LE(model.solves() - before, freeSolves) << t;
+            }
+        });
+        EXPECT_EQ(later, "");
+        EXPECT_LT(worstStretch(model), 1e-7);
+    }
+}
+
+// Held at one dead point, a crank turning on comes back as soon as its angle is reachable
+// the other way round, turn after turn.
+TEST(LinkageModel, CrankHeldAtADeadPointComesBackTheOtherWayRoundEveryTurn) {
+    Rocker rocker(1);
+    const std::string said = stderrOf([&] {
+        for (int deg = 0; deg <= 3 * 360; ++deg) {
+            rocker.model.update(deg);
+            const double within = std::remainder(deg, 360.0); // -180 to 180
+            if (std::abs(within) < Rocker::reach - 2) {
+                EXPECT_FALSE(rocker.model.holding()) << deg;
+                EXPECT_LT(gap(rocker.model.position(rocker.b), at({0, 0}, 2, deg * pi / 180)), 1e-9)
+                    << deg;
+            } else if (std::abs(within) > Rocker::reach + 1) {
+                EXPECT_TRUE(rocker.model.holding()) << deg;
+            }
+            EXPECT_LT(worstStretch(rocker.model), 1e-7) << deg;
+        }
+    });
+    EXPECT_EQ(lines(said), 3) << said; // one each turn
+}
+
+// Bars that cannot meet at all: the line that says so is the only one, and the linkage
+// holds from the first update on.
+TEST(LinkageModel, BarsThatNeverMeetSayItOnceAndHold) {
+    struct Case {
+        const char* what;
+        std::function<void(LinkageModel&)> build;
+    };
+    const Case cases[] = {
+        {"four-bar with a ground too long",
+         [](LinkageModel& m) {
+             const int a = m.fixedJoint(0, 0), d = m.fixedJoint(10, 0);
+             const int b = m.joint(1, 0), c = m.joint(5, 1);
+             m.bar(b, c, 1);
+             m.bar(d, c, 1);
+             m.crank(a, b, linear(0, 10));
+         }},
+        {"slider-crank with a rod too short for its track",
+         [](LinkageModel& m) {
+             const int o = m.fixedJoint(0, 0), left = m.fixedJoint(-5, 4),
+                       right = m.fixedJoint(5, 4);
+             const int pin = m.joint(1, 0), block = m.joint(1, 4);
+             m.bar(pin, block, 1);
+             m.slider(block, left, right);
+             m.crank(o, pin, linear(0, 30));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinkageModel model("never");
+        std::vector<Point2> given;
+        const std::string said = stderrOf([&] {
+            c.build(model);
+            for (const LinkageModel::Joint& j : model.joints())
+                given.push_back(j.given);
+            for (int frame = 0; frame <= 20; ++frame) {
+                model.update(frame / 10.0);
+                EXPECT_TRUE(model.holding()) << frame;
+            }
+        });
+        EXPECT_EQ(lines(said), 1) << said;
+        EXPECT_NE(said.find("cannot be put together"), std::string::npos) << said;
+        for (size_t j = 0; j < given.size(); ++j)
+            EXPECT_EQ(gap(model.position(static_cast<int>(j)), given[j]), 0) << j;
+    }
+}
+
+// Elements added once the linkage moves are solved from where it is: the drag link stays in
+// the assembly it was turned in.
+TEST(LinkageModel, AddingAnElementLaterKeepsTheAssemblyMode) {
+    struct Case {
+        const char* what;
+        std::function<void(LinkageModel&)> add;
+    };
+    const Case cases[] = {
+        {"a fixed joint", [](LinkageModel& m) { m.fixedJoint(9, 9); }},
+        {"a rigid dyad of its own",
+         [](LinkageModel& m) {
+             const int e = m.fixedJoint(9, 9), f = m.fixedJoint(11, 9), g = m.joint(10, 10);
+             m.bar(e, g);
+             m.bar(f, g);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (int side : {+1, -1}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", side " << side);
+            FourBar bar(side, 1, FourBar::dragLink);
+            for (int deg = 0; deg <= 165; ++deg)
+                bar.model.update(deg);
+            ASSERT_LT(bar.error(165), tolerance);
+            const std::string said = stderrOf([&] {
+                c.add(bar.model);
+                for (int deg = 166; deg <= 200; ++deg) {
+                    bar.model.update(deg);
+                    EXPECT_LT(bar.error(deg), tolerance) << deg;
+                }
+            });
+            EXPECT_EQ(said, "");
+        }
+    }
+}
+
+// Drivers that work against each other: after the line that refuses them, the linkage holds
+// as first put together and no bar is ever stretched.
+TEST(LinkageModel, DriversThatFightAreRefusedAndNoBarStretches) {
+    struct Case {
+        const char* what;
+        std::function<void(LinkageModel&)> build;
+    };
+    const Case cases[] = {
+        {"two cranks on one coupler",
+         [](LinkageModel& m) {
+             const int a = m.fixedJoint(0, 0), d = m.fixedJoint(4, 0), b = m.joint(1.5, 0);
+             const Point2 c = meet({1.5, 0}, 3, {4, 0}, 2.6, 1);
+             const int j = m.joint(c.x, c.y);
+             m.bar(b, j, 3);
+             m.crank(a, b, linear(0, 10));
+             m.crank(d, j, linear(60, 30));
+         }},
+        {"a crank's tip also tied to the frame",
+         [](LinkageModel& m) {
+             const int a = m.fixedJoint(0, 0), d = m.fixedJoint(3, 1), b = m.joint(1, 0);
+             m.bar(d, b);
+             m.crank(a, b, linear(0, 45));
+         }},
+        {"a crank and a driven slider on one rod",
+         [](LinkageModel& m) {
+             const int o = m.fixedJoint(0, 0), left = m.fixedJoint(-5, 0),
+                       right = m.fixedJoint(5, 0);
+             const int pin = m.joint(1, 0), block = m.joint(4, 0);
+             m.bar(pin, block, 3);
+             m.crank(o, pin, linear(0, 90));
+             m.slide(block, left, right, linear(9, -1));
+         }},
+        {"four-bar loop with its rocker driven too",
+         [](LinkageModel& m) {
+             // Crank, coupler and a free rocker tip, plus a second crank turning the rocker:
+             // the loop itself is solvable, the drivers are one too many.
+             const int a = m.fixedJoint(0, 0), d = m.fixedJoint(4, 0), b = m.joint(1.5, 0);
+             const Point2 c0 = meet({1.5, 0}, 3, {4, 0}, 2.6, 1);
+             const int c = m.joint(c0.x, c0.y), e = m.joint(c0.x + 1, c0.y + 1);
+             m.bar(b, c, 3);
+             m.bar(c, e);
+             m.bar(b, e);
+             m.crank(a, b, linear(0, 20));
+             m.crank(d, c, linear(std::atan2(c0.y, c0.x - 4) * 180 / pi, 20));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinkageModel model("fighting");
+        double worst = 0;
+        const std::string said = stderrOf([&] {
+            c.build(model);
+            for (int frame = 0; frame <= 40; ++frame) {
+                model.update(frame / 10.0);
+                worst = std::max(worst, worstStretch(model));
+                EXPECT_TRUE(model.holding()) << frame;
+            }
+        });
+        EXPECT_LT(worst, 1e-7);
+        EXPECT_EQ(lines(said), 1) << said;
+        EXPECT_NE(said.find("work against each other"), std::string::npos) << said;
+    }
+}
+
+// A loop of more free joints than SolveSpace's solver takes at once is named as such.
+TEST(LinkageModel, LoopTooLargeForTheSolverSaysSo) {
+    constexpr int joints = 1030; // 2060 unknowns
+    LinkageModel model("large");
+    const int fixedA = model.fixedJoint(-3, 0), fixedB = model.fixedJoint(-3, 2);
+    std::vector<int> plate;
+    for (int k = 0; k < joints; ++k)
+        plate.push_back(model.joint(0.5 * k, 0.7 * (k % 2)));
+    model.plate(plate);
+    model.bar(fixedA, plate[0]);
+    model.bar(fixedB, plate[0]);
+    model.bar(fixedA, plate[1]);
+    const std::string said = stderrOf([&] {
+        model.update(0);
+        model.update(1);
+    });
+    EXPECT_EQ(lines(said), 1) << said;
+    EXPECT_NE(said.find("linkage 'large'"), std::string::npos) << said;
+    EXPECT_NE(said.find("1030 free joints"), std::string::npos) << said;
+    EXPECT_NE(said.find("more than the solver"), std::string::npos) << said;
+    EXPECT_EQ(said.find("near the joints"), std::string::npos) << said;
+    EXPECT_TRUE(model.holding());
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 #include <vector>
 
 using namespace kivo;
@@ -209,5 +211,45 @@ TEST(GearOutline, DepartureOfACoarserOutlineScalesWithTheModule) {
         EXPECT_NEAR(outlineDeparture({teeth, 0.1}, 2, 7), 0.1 * two, 1e-9);
         EXPECT_LT(outlineDeparture({teeth, 1.0}, 4, 7), two);
         EXPECT_NEAR(outlineDeparture({teeth, 1.0}, 7, 7), 0, 1e-12);
+    }
+}
+
+// A mesh whose module or direction is not finite would place and turn the second gear
+// nowhere: it says so in one line and hands back a gear as built (at the origin, unturned),
+// since a mesh given by numbers knows no gear of its own.
+TEST(GearMesh, ModuleOrDirectionNotFiniteIsRefusedWithOneLine) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double module, direction;
+        const char* names; // what the line must name
+    } cases[] = {
+        {nan, 30, "module nan"},     {inf, 30, "module inf"},     {-inf, 30, "module -inf"},
+        {0.2, nan, "direction nan"}, {0.2, inf, "direction inf"}, {0.2, -inf, "direction -inf"},
+        {0.2, 30, nullptr}, // finite: meshes, nothing said
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "module " << c.module << ", direction " << c.direction);
+        testing::internal::CaptureStderr();
+        const GearMesh mesh{17, 40, c.module, c.direction};
+        const std::string said = testing::internal::GetCapturedStderr();
+        const Vec4 centre = mesh.secondCentre({1, 2, 3, 1});
+        const double spin = mesh.secondSpin(25);
+        if (!c.names) {
+            EXPECT_EQ(said, "");
+            EXPECT_TRUE(mesh.usable());
+            EXPECT_NEAR(std::hypot(centre.x - 1, centre.y - 2), mesh.centreDistance(), 1e-12);
+            EXPECT_TRUE(std::isfinite(spin));
+            continue;
+        }
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(said.rfind("kivo: ", 0), 0u) << said;
+        EXPECT_NE(said.find(c.names), std::string::npos) << said;
+        EXPECT_FALSE(mesh.usable());
+        EXPECT_EQ(centre.x, 0);
+        EXPECT_EQ(centre.y, 0);
+        EXPECT_EQ(centre.z, 0);
+        EXPECT_EQ(centre.w, 1);
+        EXPECT_EQ(spin, 0);
     }
 }
