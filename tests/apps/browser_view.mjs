@@ -1,6 +1,7 @@
 // node browser_view.mjs --web DIR --file X.glb --camera CAMERA.txt --mask MASK.png
 //                       --times A,B --sample T [--seconds S --fps F] [--shots DIR/PREFIX]
-//                       [--min-iou 0.95] [--page-shot FILE.png]
+//                       [--min-iou 0.95] [--picture PICTURE.png --parts PARTS.png
+//                       [--max-shade-difference 0.25]] [--page-shot FILE.png]
 // node browser_view.mjs --web DIR --file X.glb --page-shot FILE.png
 //
 // Shows an export in Debian's chromium (headless, WebGL on the processor through
@@ -14,6 +15,13 @@
 //     output: eye, target, up, near, far, size; 45 degrees high), matches MASK.png (the
 //     library's own view of the parts at T, white where covered) with intersection over
 //     union of at least --min-iou;
+//   - with --parts, its shading at time T matches PICTURE.png (the library's picture of
+//     the parts at T, lit as its window lights them; the page's test mode lights the file
+//     the same way) part by part: PARTS.png tells which part each of the library's pixels
+//     shows, the page draws the same for its own, and where both show a part its mean
+//     colour, whole and in each 16-pixel cell, is within --max-shade-difference (a share
+//     of the library's colour, in the channel furthest off) of the library's; at least
+//     90 % of the library's part pixels must show the same part in the page's picture;
 //   - with --page-shot, the page as a person opens it plays on its own: two pictures half
 //     a second of animation apart differ (the later one is kept as FILE.png).
 // Pictures are kept as PREFIX-*.png. Prints each figure; exit status 1 on the first
@@ -41,7 +49,8 @@ function parseArguments(argv) {
   }
   // Without --camera only the playing page is looked at (as for the README's picture).
   const needed =
-      ['web', 'file', ...(options.camera ? ['mask', 'times', 'sample'] : ['page-shot'])];
+      ['web', 'file', ...(options.camera ? ['mask', 'times', 'sample'] : ['page-shot']),
+        ...(options.parts ? ['picture'] : [])];
   for (const required of needed)
     if (!options[required]) fail(`--${required} is needed`);
   return options;
@@ -110,6 +119,120 @@ function intersectionOverUnion(shown, mask) {
     either += a || b;
   }
   return { iou: either ? both / either : 0, both, either };
+}
+
+// The part a pixel shows in a parts picture: its number in red (low byte) and green (high
+// byte), 0 for none.
+function partAt(png, i) {
+  return png.data[4 * i] + 256 * png.data[4 * i + 1];
+}
+
+// Shades are held against each other part by part, over the pixels where both pictures
+// show that part: its mean colour as a whole, and in each square cell of `cellSize`
+// pixels where it shows at least `cellPixels` of them (a dark face is diluted by the
+// part's lit faces in the whole, not in a cell). A difference is the largest over the
+// three channels of |page - library| / library, a library mean below 16 (out of 255)
+// counting as 16 so that near-black is not divided by almost nothing.
+const cellSize = 16, cellPixels = 64, partPixels = 64;
+
+function meanShades(s) {
+  const library = s.library.map((v) => v / s.n), shown = s.shown.map((v) => v / s.n);
+  return {
+    n: s.n, library, shown,
+    difference: Math.max(...[0, 1, 2].map((c) =>
+      Math.abs(shown[c] - library[c]) / Math.max(library[c], 16))),
+  };
+}
+
+// For each part in either parts picture: its pixels in the library's and in the page's,
+// and, where both show it, the mean colours of the whole and of each cell (the cells
+// showing fewer than cellPixels of it left out), with their differences.
+function partShades(shown, shownParts, library, libraryParts) {
+  const { width, height } = shown;
+  for (const png of [shownParts, library, libraryParts])
+    if (png.width !== width || png.height !== height)
+      fail(`the pictures to compare are not all ${width}x${height}`);
+  const parts = new Map();
+  const part = (n) => {
+    if (!parts.has(n)) parts.set(n, { inLibrary: 0, inPage: 0, whole: null, cells: new Map() });
+    return parts.get(n);
+  };
+  const sum = () => ({ n: 0, library: [0, 0, 0], shown: [0, 0, 0] });
+  const columns = Math.ceil(width / cellSize);
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) {
+      const i = y * width + x;
+      const a = partAt(libraryParts, i), b = partAt(shownParts, i);
+      if (a) ++part(a).inLibrary;
+      if (b) ++part(b).inPage;
+      if (!a || a !== b) continue;
+      const p = part(a);
+      p.whole ??= sum();
+      const key = Math.floor(y / cellSize) * columns + Math.floor(x / cellSize);
+      if (!p.cells.has(key))
+        p.cells.set(key, { ...sum(), x: (key % columns) * cellSize,
+          y: Math.floor(key / columns) * cellSize });
+      for (const into of [p.whole, p.cells.get(key)]) {
+        ++into.n;
+        for (let c = 0; c < 3; ++c) {
+          into.library[c] += library.data[4 * i + c];
+          into.shown[c] += shown.data[4 * i + c];
+        }
+      }
+    }
+  return [...parts.keys()].sort((p, q) => p - q).map((n) => {
+    const p = parts.get(n);
+    return {
+      part: n, inLibrary: p.inLibrary, inPage: p.inPage,
+      whole: p.whole && meanShades(p.whole),
+      cells: [...p.cells.values()].filter((c) => c.n >= cellPixels)
+        .map((c) => ({ x: c.x, y: c.y, ...meanShades(c) })),
+    };
+  });
+}
+
+// Prints every part's figures, then fails unless the parts pictures agree (so that the
+// parts compared are the same parts) and every part's and cell's colour is within
+// `maxDifference` of the library's.
+function checkShades(shades, maxDifference) {
+  const rgb = (v) => v.map((c) => c.toFixed(0)).join(',');
+  const percent = (d) => `${(100 * d).toFixed(1)} %`;
+  let inBoth = 0, inLibrary = 0;
+  let worstPart = null, worstCell = null;
+  for (const p of shades) {
+    inLibrary += p.inLibrary;
+    inBoth += p.whole?.n ?? 0;
+    let line = `part ${p.part}: ${p.inLibrary} pixels in the library's picture, ` +
+        `${p.inPage} in the page's, ${p.whole?.n ?? 0} in both`;
+    if (p.whole && p.whole.n >= partPixels) {
+      line += `; mean colour ${rgb(p.whole.library)} in the library's, ` +
+          `${rgb(p.whole.shown)} in the page's: ${percent(p.whole.difference)} off`;
+      if (!worstPart || p.whole.difference > worstPart.whole.difference) worstPart = p;
+      const cell = p.cells.reduce((w, c) => (!w || c.difference > w.difference ? c : w), null);
+      if (cell) {
+        line += `; worst of ${p.cells.length} cells ${percent(cell.difference)} off ` +
+            `(${rgb(cell.library)} and ${rgb(cell.shown)} at ${cell.x},${cell.y})`;
+        if (!worstCell || cell.difference > worstCell.cell.difference)
+          worstCell = { part: p.part, cell };
+      }
+    } else {
+      line += ': too few to compare';
+    }
+    console.log(line);
+  }
+  // Parts numbered differently on the two sides would share next to no pixels. Right
+  // exports measured 0.97 to 0.999: where two parts' faces lie at the same depth (the
+  // round ends of the walker's bars at a shared joint) the window keeps the part drawn
+  // first and the page the one drawn last.
+  figure('share of the parts\' pixels in the library\'s picture that the page shows as ' +
+      'the same part', inLibrary ? inBoth / inLibrary : 0, '>=', 0.9);
+  if (!worstPart) fail('no part shows enough pixels in both pictures to compare');
+  figure(`largest colour difference of a whole part (part ${worstPart.part})`,
+    worstPart.whole.difference, '<=', maxDifference);
+  if (worstCell)
+    figure(`largest colour difference of a part in a cell (part ${worstCell.part} at ` +
+        `${worstCell.cell.x},${worstCell.cell.y})`, worstCell.cell.difference, '<=',
+      maxDifference);
 }
 
 function figure(name, value, op, limit) {
@@ -210,6 +333,16 @@ try {
     console.log(`silhouettes at ${sampleTime} s: ${both} pixels in both, ${either} in either`);
     figure('intersection over union with the library\'s view', iou, '>=',
       Number(options['min-iou'] ?? 0.95));
+    if (options.parts) {
+      // Which part each pixel of that picture shows, in the same pose.
+      await page.evaluate((t) => window.viewer.showParts(t), sampleTime);
+      const shownParts = PNG.sync.read(Buffer.from(await page.screenshot({ type: 'png',
+        clip: { x: 0, y: 0, width, height } })));
+      fs.writeFileSync(`${shotPrefix}-parts-t${sampleTime}.png`, PNG.sync.write(shownParts));
+      checkShades(partShades(shown, shownParts, PNG.sync.read(fs.readFileSync(options.picture)),
+        PNG.sync.read(fs.readFileSync(options.parts))),
+      Number(options['max-shade-difference'] ?? 0.25));
+    }
   }
 
   if (options['page-shot']) {

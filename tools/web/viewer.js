@@ -11,10 +11,14 @@
 //   near=N, far=F   the clipping planes (0.1 and 5000)
 //   time=T          the animation time in seconds (0)
 //   background=RRGGBB   the plain background colour
-// The camera's view is 45 degrees high, as the library's stage camera's is. When the
-// picture is drawn, window.viewer.state is "ready" and the title says so; a file that
-// cannot be shown makes it "failed" with the reason in window.viewer.error. A script may
-// then call window.viewer.showTime(T) to draw another animation time.
+// The camera's view is 45 degrees high, as the library's stage camera's is. The model is
+// lit as the library's window lights it (one white light from the eye and GL's ambient,
+// colours and images taken as the numbers they hold) rather than as the playing page
+// lights it, so that shades compare too. When the picture is drawn, window.viewer.state
+// is "ready" and the title says so; a file that cannot be shown makes it "failed" with
+// the reason in window.viewer.error. A script may then call window.viewer.showTime(T) to
+// draw another animation time, or window.viewer.showParts(T) to draw which part each
+// pixel shows then.
 import * as THREE from 'three';
 import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
 import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
@@ -91,6 +95,19 @@ function frameModel(camera, model) {
   return centre;
 }
 
+// A test picture is lit as the library's window lights its parts, so that its shades can
+// be held against the library's own picture of them: the stage leaves GL_LIGHT0 as GL
+// starts it, white, shining along the view from the eye (its position, (0, 0, 1, 0), is
+// in eye coordinates), with no ambient of its own; GL's light model adds an ambient of
+// 0.2. three.js divides diffuse light by pi, so its intensities are pi times GL's.
+function addWindowLights(scene, camera) {
+  scene.add(new THREE.AmbientLight(0xffffff, 0.2 * Math.PI));
+  const light = new THREE.DirectionalLight(0xffffff, Math.PI);
+  light.position.set(0, 0, 1);
+  camera.add(light, light.target); // the target at the eye: the light shines along the view
+  scene.add(camera);
+}
+
 function addLights(scene, camera) {
   scene.add(new THREE.HemisphereLight(0xffffff, 0x8a8a80, 1.6));
   // From over the viewer's shoulder, so what faces the camera is lit.
@@ -122,10 +139,27 @@ async function main() {
   scene.background = new THREE.Color(background !== null ? '#' + background : 0xe8e8e8);
   const camera = new THREE.PerspectiveCamera(45, width / height, numberParam('near', 0.1),
     numberParam('far', 5000));
-  addLights(scene, camera);
+  if (testMode) addWindowLights(scene, camera);
+  else addLights(scene, camera);
 
   const gltf = await new GLTFLoader().loadAsync(file);
   scene.add(gltf.scene);
+  if (testMode) {
+    // The library's window lights and blends the numbers its colours and images hold as
+    // they are: a test picture does too, decoding no image from sRGB and encoding no
+    // picture to it, so that its shades compare with the window's number for number.
+    renderer.outputColorSpace = THREE.LinearSRGBColorSpace;
+    if (background !== null)
+      scene.background.setHex(parseInt(background, 16), THREE.LinearSRGBColorSpace);
+    gltf.scene.traverse((object) => {
+      if (!object.isMesh) return;
+      for (const material of [object.material].flat())
+        if (material.map) {
+          material.map.colorSpace = THREE.NoColorSpace;
+          material.map.needsUpdate = true;
+        }
+    });
+  }
   const mixer = new THREE.AnimationMixer(gltf.scene);
   for (const clip of gltf.animations) {
     mixer.clipAction(clip).play(); // repeats for ever
@@ -136,6 +170,47 @@ async function main() {
     mixer.setTime(t);
     viewer.time = t;
     renderer.render(scene, camera);
+  };
+
+  // Which part each pixel shows at time T: every part of the file named "part N" in one
+  // flat colour, N in red (low byte) and green (high byte), black elsewhere, the numbers
+  // written out exactly (no lights, no colour conversion). The next showTime draws the
+  // file as it is again.
+  viewer.showParts = (t) => {
+    const nodeName = (object) => {
+      for (let o = object; o; o = o.parent) {
+        const index = gltf.parser.associations.get(o)?.nodes;
+        if (index !== undefined) return gltf.parser.json.nodes[index].name ?? '';
+      }
+      return '';
+    };
+    const swapped = [];
+    gltf.scene.traverse((object) => {
+      if (!object.isMesh) return;
+      const number = /^part (\d+)$/.exec(nodeName(object));
+      const n = number ? Number(number[1]) : 0;
+      swapped.push([object, object.material]);
+      object.material = new THREE.MeshBasicMaterial({
+        color: new THREE.Color().setRGB((n & 255) / 255, (n >> 8) / 255, 0,
+          THREE.LinearSRGBColorSpace),
+        side: THREE.DoubleSide,
+      });
+    });
+    const [outputColorSpace, sceneBackground] = [renderer.outputColorSpace, scene.background];
+    renderer.outputColorSpace = THREE.LinearSRGBColorSpace;
+    scene.background = new THREE.Color(0x000000);
+    try {
+      mixer.setTime(t);
+      viewer.time = t;
+      renderer.render(scene, camera);
+    } finally {
+      for (const [object, material] of swapped) {
+        object.material.dispose();
+        object.material = material;
+      }
+      renderer.outputColorSpace = outputColorSpace;
+      scene.background = sceneBackground;
+    }
   };
 
   if (testMode) {
