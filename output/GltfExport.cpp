@@ -35,6 +35,10 @@ namespace kivo {
 
 namespace {
 
+double linearFromSrgb(double c) {
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
 // Builds the model: buffers, accessors and the rest, all in one buffer.
 class ModelBuilder {
   public:
@@ -143,7 +147,10 @@ class ModelBuilder {
         if (known != materials.end()) return known->second;
         tinygltf::Material m;
         auto& pbr = m.pbrMetallicRoughness;
-        pbr.baseColorFactor.assign(colour, colour + 4);
+        // The window shows its colours' numbers as they are, which a screen takes as sRGB;
+        // glTF's base colour is linear light, so the same colour is turned into it.
+        pbr.baseColorFactor = {linearFromSrgb(colour[0]), linearFromSrgb(colour[1]),
+                               linearFromSrgb(colour[2]), colour[3]};
         pbr.metallicFactor = 0;
         pbr.roughnessFactor = 0.8;
         pbr.baseColorTexture.index = texture(textureId);

@@ -20,8 +20,9 @@ run() { xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failu
 # In-process tests, with leak checking. LeakSanitizer's exit-time scan races with the
 # renderer's threads and its tracer now and then dies with a signal ("LeakSanitizer has
 # encountered a fatal error"); a real leak or memory error fails every time, so a test may
-# run up to three times before it counts as failed.
-ASAN_OPTIONS=detect_leaks=1:exitcode=86 run -LE "install|apps|soak" --repeat until-pass:3
+# run up to five times before it counts as failed (three in a row were seen
+# with both cores busy).
+ASAN_OPTIONS=detect_leaks=1:exitcode=86 run -LE "install|apps|soak" --repeat until-pass:5
 # Whole programs: Mesa unloads its driver when the window system closes, so leaks it
 # keeps cannot be traced to a module at exit; every other sanitizer check stays on.
 ASAN_OPTIONS=detect_leaks=0:exitcode=86 run -L apps

@@ -151,14 +151,20 @@ async function main() {
     renderer.outputColorSpace = THREE.LinearSRGBColorSpace;
     if (background !== null)
       scene.background.setHex(parseInt(background, 16), THREE.LinearSRGBColorSpace);
+    // The file's base colours are linear, as glTF's are (the exporter turned the window's
+    // numbers into linear light); they go back to the window's numbers here.
+    // Meshes share their materials: each is changed once.
+    const materials = new Set();
     gltf.scene.traverse((object) => {
-      if (!object.isMesh) return;
-      for (const material of [object.material].flat())
-        if (material.map) {
-          material.map.colorSpace = THREE.NoColorSpace;
-          material.map.needsUpdate = true;
-        }
+      if (object.isMesh) for (const material of [object.material].flat()) materials.add(material);
     });
+    for (const material of materials) {
+      material.color.convertLinearToSRGB();
+      if (material.map) {
+        material.map.colorSpace = THREE.NoColorSpace;
+        material.map.needsUpdate = true;
+      }
+    }
   }
   const mixer = new THREE.AnimationMixer(gltf.scene);
   for (const clip of gltf.animations) {
