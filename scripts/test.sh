@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test (about four minutes; the memory
+# Installs what is missing, builds, and runs every test (about eight minutes once built; the memory
 # soak in it is a short one, scripts/soak.sh runs the long one). GL tests need an X
 # server, so the suite runs under a private Xvfb; the whole-program tests start their own.
 # The build folder is $KIVO_BUILD_DIR, or build/ in the checkout. Extra arguments go to
