@@ -375,7 +375,8 @@ struct CommandLineExport {
     bool written = false;
     bool done = false;
     std::string path;
-    double seconds = 5, fps = 30;
+    double fps = 30;
+    int samples = 0; // taken once when asked, within maxExportSamples
     bool withFloor = false;
     bool refused = false; // over a limit: said, and nothing sampled
     int steps = 0;
@@ -449,17 +450,24 @@ void startExport(const std::string& path, double seconds, double fps, bool withF
     theExport = CommandLineExport{};
     theExport.asked = true;
     theExport.path = path;
-    theExport.seconds = seconds;
     theExport.fps = fps;
     theExport.withFloor = withFloor;
     keepShapesForExport();
+    // The command line has refused this already; a program calling in directly is told the
+    // same, and the export ends at its first step like one over the size limit.
+    if (const std::string why = exportLengthProblem(seconds, fps); !why.empty()) {
+        theExport.refused = true;
+        giveUpExport(why);
+        return;
+    }
+    theExport.samples = sampleCount(seconds, fps);
 }
 
 bool exportAskedFor() { return theExport.asked; }
 
 bool exportFrameStep() {
     if (!theExport.asked || theExport.done) return false;
-    const int samples = sampleCount(theExport.seconds, theExport.fps);
+    const int samples = theExport.samples;
     // The first step comes before the program's first update: its poses are set-up's.
     if (theExport.steps == 0) {
         theExport.tracks = sceneTracks(samples);
@@ -494,7 +502,7 @@ bool exportFailed() {
         theExport.done = true; // said once
         reportProblem(theExport.path + " was not written: the program ended after " +
                       std::to_string(theExport.steps - 1) + " of " +
-                      std::to_string(sampleCount(theExport.seconds, theExport.fps)) + " samples");
+                      std::to_string(theExport.samples) + " samples");
     }
     return true;
 }

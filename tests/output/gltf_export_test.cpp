@@ -452,3 +452,19 @@ TEST(GltfExportRefusal, OverTheLimitsNothingIsSampled) {
         EXPECT_FALSE(std::filesystem::exists(path));
     }
 }
+
+// The command line's export asked for from a program directly, over the sample limit: one
+// line, no sample, refused rather than cut short.
+TEST(GltfExportLoop, TooManySamplesAskedDirectlyAreRefused) {
+    const std::string path = tempPath("too-long.glb");
+    testing::internal::CaptureStderr();
+    startExport(path, 1e9, 30, false);
+    setupTestStage(true);
+    Pusher pusher{6, 1};
+    EXPECT_FALSE(frameStep());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "kivo: cannot write " + path + ": " + exportLengthProblem(1e9, 30) + "\n");
+    EXPECT_TRUE(exportRefused());
+    EXPECT_TRUE(exportFailed());
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
