@@ -103,6 +103,12 @@ std::string writeInPlace(const std::string& path, const std::vector<unsigned cha
 
 } // namespace
 
+void appendEncodedBytes(void* context, void* data, int size) {
+    auto& bytes = *static_cast<std::vector<unsigned char>*>(context);
+    const auto* begin = static_cast<const unsigned char*>(data);
+    bytes.insert(bytes.end(), begin, begin + size);
+}
+
 std::string writeFileChecked(const std::string& path, const std::vector<unsigned char>& bytes,
                              FileCreation creation) {
     // A file-size limit would otherwise kill the program in the middle of a write.

@@ -26,4 +26,9 @@ enum class FileCreation {
 std::string writeFileChecked(const std::string& path, const std::vector<unsigned char>& bytes,
                              FileCreation creation = FileCreation::Replace);
 
+// An output callback for stb_image_write's *_to_func writers: appends the encoded bytes to
+// the std::vector<unsigned char> given as context, so that they are written here, where
+// each write is checked (stb's own file writer ignores what fwrite and fclose return).
+void appendEncodedBytes(void* context, void* data, int size);
+
 } // namespace kivo

@@ -12,23 +12,11 @@
 
 namespace kivo {
 
-namespace {
-
-// The encoder hands its output in pieces; they are kept in memory so that the file is
-// written by this code, where each write can be checked (stb's own file writer ignores
-// the results of fwrite and fclose).
-void collect(void* context, void* data, int size) {
-    auto& bytes = *static_cast<std::vector<unsigned char>*>(context);
-    const auto* begin = static_cast<const unsigned char*>(data);
-    bytes.insert(bytes.end(), begin, begin + size);
-}
-
-} // namespace
-
 std::vector<unsigned char> encodePng(int width, int height, int channels,
                                      const unsigned char* rows) {
     std::vector<unsigned char> png;
-    if (!stbi_write_png_to_func(collect, &png, width, height, channels, rows, width * channels))
+    if (!stbi_write_png_to_func(appendEncodedBytes, &png, width, height, channels, rows,
+                                width * channels))
         png.clear();
     return png;
 }
@@ -39,7 +27,7 @@ std::string writePngFile(const std::string& path, int width, int height,
     const int stride = width * 3;
     // Handing stb the last row and a negative stride writes the rows top first.
     const unsigned char* top = rgbBottomFirst.data() + std::size_t(height - 1) * stride;
-    if (!stbi_write_png_to_func(collect, &png, width, height, 3, top, -stride))
+    if (!stbi_write_png_to_func(appendEncodedBytes, &png, width, height, 3, top, -stride))
         return "the image could not be encoded";
     return writeFileChecked(path, png, creation);
 }

@@ -32,13 +32,7 @@ fi
 
 start_xvfb 1280x1024
 
-APP_ARGS=(--export "$TMP/$app.glb" --seconds "$seconds" --fps "$fps")
-start_app "$app"
-wait_exit 60
-expect_exit_zero "--export"
-expect_silent
-[ -s "$TMP/$app.glb" ] || fail "$app --export wrote no file"
-note "ok: $app wrote $(stat -c %s "$TMP/$app.glb") bytes of glTF"
+export_app "$app" "$TMP/$app.glb" "$seconds" "$fps"
 
 (cd "$WORK" && exec "$library_view" "$app" "$sample_time" "$TMP/mask.png" \
     "$TMP/library.png") >"$TMP/camera.txt" 2>"$TMP/view.err" ||

@@ -39,13 +39,7 @@ fi
 
 start_xvfb 1280x1024
 
-APP_ARGS=(--export "$TMP/$app.glb" --seconds "$seconds" --fps "$fps")
-start_app "$app"
-wait_exit 60
-expect_exit_zero "--export"
-expect_silent
-[ -s "$TMP/$app.glb" ] || fail "$app --export wrote no file"
-note "ok: $app wrote $(stat -c %s "$TMP/$app.glb") bytes of glTF"
+export_app "$app" "$TMP/$app.glb" "$seconds" "$fps"
 
 # The library's view, from the same kind of working folder (the images are found there).
 (cd "$WORK" && exec "$library_view" "$app" "$sample_time" "$TMP/mask.png" \

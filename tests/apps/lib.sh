@@ -133,6 +133,19 @@ start_app() {
     APP_STARTED_MS=$(now_ms)
 }
 
+# export_app PROGRAM FILE SECONDS FPS: PROGRAM --export FILE as a user runs it; it must end
+# with status 0, print nothing and leave a file.
+export_app() {
+    local program=$1 file=$2
+    APP_ARGS=(--export "$file" --seconds "$3" --fps "$4")
+    start_app "$program"
+    wait_exit 60
+    expect_exit_zero "--export"
+    expect_silent
+    [ -s "$file" ] || fail "$program --export wrote no file"
+    note "ok: $program wrote $(stat -c %s "$file") bytes of glTF"
+}
+
 # True while the program has not ended (an ended child stays a zombie until waited for,
 # which kill -0 cannot tell apart from a live one).
 app_running() {
