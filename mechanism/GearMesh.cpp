@@ -15,7 +15,8 @@ constexpr double pi = 3.141592653589793;
 
 GearMesh::GearMesh(int firstTeeth, int secondTeeth, double module, double direction)
     : firstTeeth(firstTeeth), secondTeeth(secondTeeth), module(module), direction(direction) {
-    if (std::isfinite(module) && std::isfinite(direction)) return;
+    // A module at or below 0 would put the second gear on the first, or behind it.
+    if (module > 0 && std::isfinite(module) && std::isfinite(direction)) return;
     char line[160];
     std::snprintf(line, sizeof line,
                   "a gear mesh of module %g at direction %g degrees has no place for the second "

@@ -13,11 +13,11 @@ class Gear;
 // second, a gap of the second is centred on it. Tooth counts are taken as a Gear draws them
 // (drawnGearTeeth). Pure arithmetic: no drawing.
 //
-// A module or direction that is not finite would put the second gear nowhere: the mesh says
-// so in a kivo: line and is refused. A refused mesh's secondCentre and secondSpin hand back
-// the second gear as it was when the mesh was made from the two gears, so placing and
-// turning it by them leaves it as it was; made from numbers, it knows no gear and hands
-// back a gear as built (at the origin, unturned).
+// A module that is not above 0, or a module or direction that is not finite, leaves no
+// place for the second gear: the mesh says so in a kivo: line and is refused. A refused
+// mesh's secondCentre and secondSpin hand back the second gear as it was when the mesh was
+// made from the two gears, so placing and turning it by them leaves it as it was; made from
+// numbers, it knows no gear and hands back a gear as built (at the origin, unturned).
 struct GearMesh {
     int firstTeeth = 0;
     int secondTeeth = 0;
@@ -31,7 +31,7 @@ struct GearMesh {
     // used).
     GearMesh(const Gear& first, const Gear& second, double direction);
 
-    // False for a mesh refused for a module or direction that is not finite.
+    // False for a mesh refused for such a module or direction.
     bool usable() const { return !refused; }
 
     // (firstTeeth + secondTeeth) * module / 2, with the counts as drawn.

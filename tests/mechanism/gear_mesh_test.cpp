@@ -224,8 +224,10 @@ TEST(GearMesh, ModuleOrDirectionNotFiniteIsRefusedWithOneLine) {
         double module, direction;
         const char* names; // what the line must name
     } cases[] = {
-        {nan, 30, "module nan"},     {inf, 30, "module inf"},     {-inf, 30, "module -inf"},
-        {0.2, nan, "direction nan"}, {0.2, inf, "direction inf"}, {0.2, -inf, "direction -inf"},
+        {nan, 30, "module nan"},     {inf, 30, "module inf"},
+        {-inf, 30, "module -inf"},   {0.2, nan, "direction nan"},
+        {0.2, inf, "direction inf"}, {0.2, -inf, "direction -inf"},
+        {0, 30, "module 0"},         {-0.2, 30, "module -0.2"},
         {0.2, 30, nullptr}, // finite: meshes, nothing said
     };
     for (const auto& c : cases) {
