@@ -35,7 +35,11 @@ struct GlState {
         s.numbers.insert(s.numbers.end(), fog, fog + 4);
         for (GLenum name :
              {GL_MATRIX_MODE, GL_TEXTURE_BINDING_2D, GL_BLEND_SRC, GL_BLEND_DST, GL_SHADE_MODEL,
-              GL_DEPTH_FUNC, GL_VERTEX_ARRAY_SIZE, GL_VERTEX_ARRAY_STRIDE, GL_UNPACK_ALIGNMENT}) {
+              GL_DEPTH_FUNC, GL_VERTEX_ARRAY_SIZE, GL_VERTEX_ARRAY_STRIDE, GL_UNPACK_ALIGNMENT,
+              // A push left behind keeps every matrix's value but overflows its stack a few
+              // frames later.
+              GL_MODELVIEW_STACK_DEPTH, GL_PROJECTION_STACK_DEPTH, GL_TEXTURE_STACK_DEPTH,
+              GL_ATTRIB_STACK_DEPTH, GL_CLIENT_ATTRIB_STACK_DEPTH}) {
             GLint value = 0;
             glGetIntegerv(name, &value);
             s.integers.push_back(value);
@@ -105,8 +109,10 @@ TEST(Overlay, DrawsOnlyWhenShownInItsCornerAndGivesBackTheGlState) {
     countOverlayFrame(0);
     countOverlayFrame(16);
     drawOverlay();
-    const GlState after = GlState::now();
     const Changes shown = changedPixels(scene, backBufferRgbTopFirst(width, height), right, bottom);
+    // Longer than any matrix stack is deep: a frame's leftover push shows as an overflow.
+    for (int frame = 0; frame < 40; ++frame) drawOverlay();
+    const GlState after = GlState::now();
     // The box darkens its whole corner; nothing outside it changes.
     EXPECT_GT(shown.inside, static_cast<std::size_t>(0.9 * (right - 6) * (bottom - 6)));
     EXPECT_EQ(shown.outside, 0u);
