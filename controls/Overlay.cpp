@@ -39,6 +39,8 @@ void drawOverlayIntoPicture() {
 }
 } // namespace
 
+void showOverlay(bool on) { shown = on; }
+
 void showOverlay(bool on, bool pictures) {
     shown = on;
     inPictures = pictures;

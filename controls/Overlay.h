@@ -10,10 +10,12 @@ namespace kivo {
 // paused or recorded, and the keys. Off by default; F1 (or ? or H) shows and hides it.
 // Drawn last, over the scene, in window pixels; it leaves every GL state as it found it.
 
-// Shows or hides the overlay. inPictures: also in recordings and screenshots (off unless
-// asked for, as the --overlay option does; its frame rate then makes two recordings
-// differ).
-void showOverlay(bool on, bool inPictures = false);
+// Shows or hides the overlay. Whether it also goes into recordings and screenshots stays
+// as it was: off, unless the --overlay option (or the form below) asked for it.
+void showOverlay(bool on);
+// Shows or hides it and says whether it goes into pictures too (its frame rate then makes
+// two recordings differ).
+void showOverlay(bool on, bool inPictures);
 // Shows a hidden overlay, hides a shown one (F1); whether it goes into pictures stays.
 void toggleOverlay();
 bool overlayShown();

@@ -1,5 +1,7 @@
 #include "draw/Report.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 namespace kivo {
@@ -26,6 +28,50 @@ std::string escapedForOneLine(const std::string& text) {
         }
     }
     return out;
+}
+
+namespace {
+// Edits that turn one name into the other: insertions, deletions, substitutions and swaps
+// of two neighbouring letters (the usual slips of a typist), ignoring case.
+std::size_t slipDistance(const std::string& a, const std::string& b) {
+    auto same = [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    };
+    const std::size_t n = a.size(), m = b.size();
+    std::vector<std::vector<std::size_t>> d(n + 1, std::vector<std::size_t>(m + 1));
+    for (std::size_t i = 0; i <= n; ++i)
+        d[i][0] = i;
+    for (std::size_t j = 0; j <= m; ++j)
+        d[0][j] = j;
+    for (std::size_t i = 1; i <= n; ++i)
+        for (std::size_t j = 1; j <= m; ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                                d[i - 1][j - 1] + (same(a[i - 1], b[j - 1]) ? 0 : 1)});
+            if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1]))
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[n][m];
+}
+} // namespace
+
+std::string nearestName(const std::string& asked, const std::vector<std::string>& known) {
+    // Long names are compared only when their lengths could be that close at all, so a
+    // hostile name of a megabyte costs nothing.
+    std::string best;
+    std::size_t bestDistance = 0;
+    for (const std::string& name : known) {
+        const std::size_t allowed = std::max<std::size_t>(1, name.size() / 4);
+        const std::size_t gap =
+            asked.size() > name.size() ? asked.size() - name.size() : name.size() - asked.size();
+        if (gap > allowed) continue;
+        const std::size_t distance = slipDistance(asked, name);
+        if (distance <= allowed && (best.empty() || distance < bestDistance)) {
+            best = name;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 void reportProblem(const std::string& message) {

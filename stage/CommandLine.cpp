@@ -153,6 +153,15 @@ const OptionRow* findOption(const std::string& name) {
     return nullptr;
 }
 
+// "; did you mean --seconds?" for a slip of an option's name; empty for anything else.
+std::string didYouMean(const std::string& name) {
+    std::vector<std::string> names;
+    for (const OptionRow& row : optionTable)
+        names.push_back(row.name);
+    const std::string nearest = nearestName(name, names);
+    return nearest.empty() ? "" : "; did you mean " + nearest + "?";
+}
+
 // Set by applyCommandLine: the exit status then tells whether the recording was made.
 bool recordingAskedFor = false;
 
@@ -174,7 +183,8 @@ CommandLineOptions parseCommandLine(const std::vector<std::string>& arguments, b
         if (!row || (!row->value && joined)) {
             options.unrecognised.push_back(arguments[i]);
             if (!othersAllowed)
-                options.problems.push_back("unknown option \"" + arguments[i] + "\"" + helpHint);
+                options.problems.push_back("unknown option \"" + arguments[i] + "\"" +
+                                           didYouMean(name) + helpHint);
             continue;
         }
         if (!row->value) {

@@ -62,9 +62,27 @@ TEST(Overlay, HiddenAndShownAgainItStaysInPicturesWhenAskedFor) {
     EXPECT_FALSE(overlayInPictures());
     toggleOverlay(); // F1 again: back in the pictures as asked
     EXPECT_TRUE(overlayInPictures());
-    showOverlay(false);
+    showOverlay(false, false);
     toggleOverlay(); // shown by the key alone: on screen only
     EXPECT_TRUE(overlayShown());
     EXPECT_FALSE(overlayInPictures());
-    showOverlay(false);
+    showOverlay(false, false);
+}
+
+// A program that shows the overlay itself, after the command line asked it into pictures,
+// keeps it there; only the two-argument form decides about pictures.
+TEST(Overlay, ShowingItKeepsTheCommandLinesChoiceAboutPictures) {
+    const struct { bool onCommandLine, inPicturesAfter; } cases[] = {{true, true}, {false, false}};
+    for (const auto& c : cases) {
+        showOverlay(c.onCommandLine, c.onCommandLine); // --overlay given or not
+        showOverlay(true);                             // the program's own call
+        EXPECT_TRUE(overlayShown());
+        EXPECT_EQ(overlayInPictures(), c.inPicturesAfter) << c.onCommandLine;
+        showOverlay(false);
+        showOverlay(true);
+        EXPECT_EQ(overlayInPictures(), c.inPicturesAfter) << c.onCommandLine;
+    }
+    showOverlay(true, false);
+    EXPECT_FALSE(overlayInPictures());
+    showOverlay(false, false);
 }

@@ -25,3 +25,27 @@ TEST(Report, OneLineOnStandardError) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "kivo: cannot write /tmp/a\\nkivo: fake line\n");
 }
+
+TEST(Report, NearestNameForADidYouMean) {
+    const std::vector<std::string> known = {"--seconds", "--screenshot",   "--size",   "--fps",
+                                            "--export",  "--export-floor", "--overlay"};
+    const struct {
+        const char *asked, *nearest;
+    } cases[] = {
+        {"--secnds", "--seconds"},
+        {"--sceonds", "--seconds"}, // left out, swapped
+        {"--SCREENSHOT", "--screenshot"},
+        {"-overlay", "--overlay"},
+        {"--export-flor", "--export-floor"},
+        {"--exprot", "--export"},
+        {"--fsp", "--fps"},
+        {"--sizes", "--size"},
+        {"--record", ""}, // nothing close: no guess
+        {"", ""},
+        {"--quit", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(nearestName(c.asked, known), c.nearest) << c.asked;
+    EXPECT_EQ(nearestName(std::string(1000000, 'x'), known), "");
+    EXPECT_EQ(nearestName("--fps", {}), "");
+}

@@ -69,6 +69,9 @@ TEST(CommandLine, BadPictureOptionsEndTheRunWithOneLine) {
         {{"--size", "40000x600"}, "--size \"40000x600\""},
         {{"--size", "x600"}, "--size \"x600\""},
         {{"--at", "3"}, "--at only acts with --screenshot"},
+        {{"--overlya"}, "unknown option \"--overlya\"; did you mean --overlay?"},
+        {{"--screenshot=a.png", "--at=1", "--sreenshot"}, "did you mean --screenshot?"},
+        {{"--bogus"}, "unknown option \"--bogus\" (--help"},
     };
     expectOneLineEach(cases);
 }
