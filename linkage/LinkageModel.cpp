@@ -136,6 +136,8 @@ int LinkageModel::crank(int pivot, int tip, DriverFunction angle) {
     jointList[tip].driven = true;
     Driver d{true, pivot, tip, -1, -1, distance(p, q), std::move(angle)};
     d.current = std::atan2(q.y - p.y, q.x - p.x); // the given pose's own angle
+    d.bar = barNumber;
+    d.shown = d.current * 180 / pi;
     driverList.push_back(std::move(d));
     return static_cast<int>(driverList.size()) - 1;
 }
@@ -156,6 +158,7 @@ int LinkageModel::slide(int j, int lineA, int lineB, DriverFunction place) {
     jointList[j].driven = true;
     Driver d{false, -1, j, lineA, lineB, 0, std::move(place)};
     d.current = ((p.x - a.x) * (b.x - a.x) + (p.y - a.y) * (b.y - a.y)) / track;
+    d.shown = d.current;
     driverList.push_back(std::move(d));
     return static_cast<int>(driverList.size()) - 1;
 }
@@ -573,6 +576,40 @@ void LinkageModel::assemble(const std::vector<double>& targets) {
 }
 
 void LinkageModel::update(double t) {
+    const std::vector<double> before = driverValues();
+    solveFor(t);
+    followShownValues(before);
+}
+
+void LinkageModel::followShownValues(const std::vector<double>& before) {
+    for (size_t i = 0; i < driverList.size(); ++i) {
+        Driver& d = driverList[i];
+        if (!d.crank) {
+            d.shown = d.current;
+        } else if (!holdingPose && solvedOnce) {
+            // Reached: the function's own value, turns and all (the pose keeps only the
+            // angle, which a walk takes modulo a turn).
+            d.shown = d.value(lastTime);
+        } else {
+            // Held: the pose's own turn since the last update, the short way round, so the
+            // value never jumps by a turn.
+            const double moved = std::remainder(d.current - before[i], turn);
+            d.shown += moved * 180 / pi;
+        }
+    }
+}
+
+double LinkageModel::driverValue(int driver) const {
+    if (driver < 0 || driver >= static_cast<int>(driverList.size())) return 0;
+    return driverList[driver].shown;
+}
+
+int LinkageModel::crankBar(int driver) const {
+    if (driver < 0 || driver >= static_cast<int>(driverList.size())) return -1;
+    return driverList[driver].bar;
+}
+
+void LinkageModel::solveFor(double t) {
     if (!built) build();
     if (solvedOnce && t == lastTime) return; // paused: the pose stands
     std::vector<double> targets;
@@ -628,16 +665,20 @@ Point2 LinkageModel::position(int j) const {
 Point2 LinkageModel::velocity(int j, double t) {
     if (!built) build();
     const std::vector<Point2> keptPose = pose;
-    std::vector<double> keptValues;
-    for (const Driver& d : driverList)
+    std::vector<double> keptValues, keptShown;
+    for (const Driver& d : driverList) {
         keptValues.push_back(d.current);
+        keptShown.push_back(d.shown);
+    }
     const bool keptHolding = holdingPose, keptSolved = solvedOnce, keptQuiet = quiet;
     const bool keptAssembled = assembled;
     const double keptTime = lastTime;
     auto restore = [&] {
         pose = keptPose;
-        for (size_t i = 0; i < driverList.size(); ++i)
+        for (size_t i = 0; i < driverList.size(); ++i) {
             driverList[i].current = keptValues[i];
+            driverList[i].shown = keptShown[i];
+        }
         holdingPose = keptHolding, solvedOnce = keptSolved, lastTime = keptTime;
         assembled = keptAssembled;
     };

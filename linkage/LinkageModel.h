@@ -70,6 +70,9 @@ class LinkageModel {
         double radius; // crank length
         DriverFunction value;
         double current = 0; // the value the pose was solved for (radians for a crank)
+        int bar = -1;       // a crank's bar, pivot to tip; -1 for a slider
+        // What the pose shows, in the function's units (see driverValue).
+        double shown = 0;
     };
 
     explicit LinkageModel(std::string name);
@@ -88,6 +91,7 @@ class LinkageModel {
     // Keeps `joint` on the line through lineA and lineB (fixed or moving).
     int slider(int joint, int lineA, int lineB);
     // Turns the bar pivot-tip about the fixed pivot: angle(t) in degrees from the +x axis.
+    // Returns the driver's number; crankBar gives the bar's.
     int crank(int pivot, int tip, DriverFunction angle);
     // Moves `joint` along the line from fixed lineA towards fixed lineB: place(t) is its
     // distance from lineA. Draws as a slider on that track.
@@ -95,6 +99,17 @@ class LinkageModel {
 
     // Solves the pose for time t (seconds); the same t as the last update solves nothing.
     void update(double t);
+    // A driver's value in the pose solved last, in its function's units: a crank's angle
+    // in degrees, unwrapped, as its function gives it (730 after two turns and 10 degrees
+    // of `linear(0, 365)`), a slider's distance along its track. It is the function's value
+    // whenever the pose reached it; while the linkage holds (a dead point), it follows the
+    // held pose without a jump. Before the first update: the given pose's own value. Reads
+    // well to drive something else from the linkage (a gear from the crankshaft). 0 for a
+    // number that is no driver.
+    double driverValue(int driver) const;
+    // The bar a crank driver turns (pivot to tip), for attaching parts to the crank; -1 for
+    // a slide or a number that is no driver.
+    int crankBar(int driver) const;
     // A joint's solved position (its given one before the first update).
     Point2 position(int joint) const;
     // A joint's velocity (units per second) at time t: a central difference of poses
@@ -151,6 +166,8 @@ class LinkageModel {
 
     bool validJoint(int j, const char* what);
     void build();
+    void solveFor(double t);
+    void followShownValues(const std::vector<double>& before);
     void placeDriven(const std::vector<double>& values);
 
     bool solveAll();
