@@ -3,6 +3,7 @@
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
 #include "draw/Report.h"
+#include "linkage/Bore.h"
 #include "linkage/PartPlacement.h"
 
 #include <algorithm>
@@ -56,6 +57,7 @@ void JointTrace::drawAfterGround() {
 }
 
 Linkage::Linkage(LinkageModel model, LinkageLook look) : linkage(std::move(model)), style(look) {
+    setName(linkage.name());
     // Solve the first pose, then see where the bars go over a sweep of the drivers, so
     // that crossing pieces get layers of their own.
     linkage.update(0);
@@ -93,6 +95,14 @@ Linkage::Linkage(LinkageModel model, LinkageLook look) : linkage(std::move(model
     for (const LinkageModel::Slider& s : linkage.sliders()) {
         const float length = distanceOf(linkage.position(s.lineA), linkage.position(s.lineB)) *
                              static_cast<float>(style.scale);
+        if (style.pistons) {
+            const float diameter =
+                style.pistonDiameter > 0 ? style.pistonDiameter : style.barWidth * 3;
+            pistonLength = style.pistonLength > 0 ? style.pistonLength : diameter;
+            tracks.push_back(std::make_unique<Bore>(length, diameter * 1.04f, diameter * 1.3f));
+            blocks.push_back(std::make_unique<Rail>(pistonLength, diameter, 0.0f, 0.0f));
+            continue;
+        }
         const float d = style.barWidth * 0.6f;
         tracks.push_back(std::make_unique<Rail>(length, d, d * 1.4f, d * 1.4f));
         blocks.push_back(std::make_unique<Tube>(style.barWidth * 2, d * 1.8f, style.barWidth * 0.3f,
@@ -149,8 +159,14 @@ void Linkage::place() {
     for (size_t s = 0; s < sliders.size(); ++s) {
         const double z = layerHeight(layerOfPiece[pieceOfSlider[s]]);
         const Point2 a = scaled(sliders[s].lineA), b = scaled(sliders[s].lineB);
-        const Point2 at = scaled(sliders[s].joint);
+        Point2 at = scaled(sliders[s].joint);
         put(*tracks[s], poseAlongZ(a, b, z));
+        if (pistonLength >
+            0) { // a piston starts half its length back, so its middle is on the joint
+            const double length = std::hypot(b.x - a.x, b.y - a.y);
+            const double back = length > 0 ? pistonLength * 0.5 / length : 0;
+            at = {at.x - (b.x - a.x) * back, at.y - (b.y - a.y) * back};
+        }
         put(*blocks[s], poseAlongZ(at, {at.x + b.x - a.x, at.y + b.y - a.y}, z));
     }
     const int jointCount = static_cast<int>(linkage.joints().size());

@@ -18,6 +18,12 @@ struct LinkageLook {
     float barThickness = 0.1f; // along the device's z
     float pinDiameter = 0.16f;
     float layerGap = 0.04f; // between stacked hubs
+    // Sliders as an engine's piston in its cylinder instead of a sleeve on a rod: the
+    // cylinder spans the track (lineA to lineB), cut open on the side the bars stack, and
+    // the piston, centred on the slider's joint, slides in it.
+    bool pistons = false;
+    float pistonDiameter = 0; // 0: three bar widths
+    float pistonLength = 0;   // 0: the piston's diameter
 };
 
 // The last positions of one joint, kept in a bounded ring and drawn as a thin line strip in
@@ -48,7 +54,8 @@ class JointTrace : public Kivolet {
 // plane (x, y times look.scale), and its bars stack in layers along the device's +z, so a
 // linkage stands up, lies down, rides or nests as any device does. Each bar is a Beam
 // between its joints, a pin (a Rail) joins the layers at a joint, a slider is a Tube on a
-// Rail along its track; a plate is its bars in one layer.
+// Rail along its track (or a piston in its cylinder, see LinkageLook); a plate is its bars
+// in one layer.
 class Linkage : public KivoDev {
   public:
     explicit Linkage(LinkageModel model, LinkageLook look = {});
@@ -89,8 +96,9 @@ class Linkage : public KivoDev {
     std::vector<std::unique_ptr<Beam>> beams;
     std::vector<std::unique_ptr<Rail>> pins;
     std::vector<int> pinJoint, pinLowLayer;
-    std::vector<std::unique_ptr<Rail>> tracks;
-    std::vector<std::unique_ptr<Tube>> blocks;
+    std::vector<std::unique_ptr<Kivolet>> tracks; // a Rail, or a Bore for a piston
+    std::vector<std::unique_ptr<Kivolet>> blocks; // a Tube centred on the joint, or a piston
+    float pistonLength = 0;                       // 0: no pistons
     std::vector<std::unique_ptr<JointTrace>> traces;
     std::vector<Attachment> attachments;
 

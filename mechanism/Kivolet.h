@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kivo {
@@ -41,6 +42,8 @@ class Kivolet {
     // The list draws a closed opaque solid whose facets wind counter-clockwise seen from
     // outside: the frame step may cull the faces turned away (see cullClosedParts).
     bool closedSolid = false;
+    // What the user called it (setName); empty: a name from its kind and owner (nameOf).
+    std::string givenName;
     // The textured shape's triangles, kept only while shapeCaptureWanted (for an export).
     std::shared_ptr<const CapturedShape> capturedShape;
 
@@ -77,6 +80,8 @@ class Kivolet {
     void setRoll(double degrees);
     void setLift(double l) { lift = l; }
     void setVisible(bool v) { visible = v; }
+    // The part's name in messages, exports and wherever the library shows it (nameOf).
+    void setName(std::string n) { givenName = std::move(n); }
 
     // Moves d along the local x axis as stored; does not recompute first.
     void advance(double d);

@@ -2,13 +2,12 @@
 
 #include "mechanism/KivoDev.h"
 #include "mechanism/Kivolet.h"
+#include "mechanism/PartNames.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cxxabi.h>
-#include <typeinfo>
 
 namespace kivo {
 
@@ -64,23 +63,16 @@ bool finite(const Trs& p) {
     return true;
 }
 
+// A device among parts draws nothing there: it has its own node, among the devices.
+bool isDevice(const Kivolet& part) { return dynamic_cast<const KivoDev*>(&part) != nullptr; }
+
 void addDevice(KivoDev& device, int parent, std::vector<Track>& tracks) {
     tracks.emplace_back(&device, true, parent);
     const int self = static_cast<int>(tracks.size()) - 1;
     for (Kivolet* part : device.parts)
-        tracks.emplace_back(part, false, self);
+        if (!isDevice(*part)) tracks.emplace_back(part, false, self);
     for (KivoDev* carried : device.carried)
         addDevice(*carried, self, tracks);
-}
-
-// What a user would call the part's kind: its class without the namespace.
-std::string kindOf(const Kivolet& part) {
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(typeid(part).name(), nullptr, nullptr, &status);
-    std::string kind = status == 0 && demangled ? demangled : typeid(part).name();
-    std::free(demangled);
-    const std::size_t colons = kind.rfind("::");
-    return colons == std::string::npos ? kind : kind.substr(colons + 2);
 }
 
 const double* channelOf(const Trs& p, int which) {
@@ -124,7 +116,7 @@ void Track::add(Trs placement) {
 std::vector<Track> sceneTracks(std::size_t expectedSamples) {
     std::vector<Track> tracks;
     for (Kivolet* part : freeParts)
-        tracks.emplace_back(part, false, -1);
+        if (!isDevice(*part)) tracks.emplace_back(part, false, -1);
     for (KivoDev* device : devices)
         addDevice(*device, -1, tracks);
     for (Track& track : tracks)
@@ -134,10 +126,8 @@ std::vector<Track> sceneTracks(std::size_t expectedSamples) {
 
 std::vector<std::string> nodeNames(const std::vector<Track>& tracks) {
     std::vector<std::string> names;
-    int deviceNumber = 0, partNumber = 0;
     for (const Track& track : tracks)
-        names.push_back(track.device ? "device " + std::to_string(++deviceNumber)
-                                     : "part " + std::to_string(++partNumber));
+        names.push_back(nameOf(*track.part));
     return names;
 }
 
@@ -150,8 +140,8 @@ std::string takeSample(std::vector<Track>& tracks, double seconds) {
         if (!finite(placement)) {
             char when[32];
             std::snprintf(when, sizeof when, "%g", seconds);
-            return nodeNames(tracks)[i] + " (a " + kindOf(*track.part) +
-                   ") has a placement that is not a finite number at " + when + " s";
+            return describePart(*track.part) + " has a placement that is not a finite number at " +
+                   when + " s";
         }
         track.add(placement);
     }
@@ -159,7 +149,6 @@ std::string takeSample(std::vector<Track>& tracks, double seconds) {
 }
 
 std::string nonFiniteVertex(const std::vector<Track>& tracks) {
-    const std::vector<std::string> names = nodeNames(tracks);
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         const Kivolet& part = *tracks[i].part;
         if (tracks[i].device || !part.capturedShape) continue;
@@ -168,8 +157,7 @@ std::string nonFiniteVertex(const std::vector<Track>& tracks) {
                 for (float f : {v.position[0], v.position[1], v.position[2], v.normal[0],
                                 v.normal[1], v.normal[2], v.texCoord[0], v.texCoord[1]})
                     if (!std::isfinite(f))
-                        return names[i] + " (a " + kindOf(part) +
-                               ") has a vertex that is not a finite number";
+                        return describePart(part) + " has a vertex that is not a finite number";
     }
     return "";
 }

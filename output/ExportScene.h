@@ -44,7 +44,7 @@ struct Track {
 // parts and, inside it, the devices it carries.
 std::vector<Track> sceneTracks(std::size_t expectedSamples);
 
-// A node's name in the file, which a kivo: line uses too: "part 3", "device 1".
+// Each node's name in the file: the part's or device's name (nameOf).
 std::vector<std::string> nodeNames(const std::vector<Track>& tracks);
 
 // Takes one sample of every node at animation time `seconds`. Empty when every placement is

@@ -107,7 +107,7 @@ def read_camera(path):
     with open(path) as f:
         for line in f:
             fields = line.split()
-            if fields:
+            if fields and fields[0] != 'part':  # "part N NAME": the parts' names
                 camera[fields[0]] = [float(v) for v in fields[1:]]
     for key in ('eye', 'target', 'up', 'near', 'far', 'size'):
         if key not in camera:

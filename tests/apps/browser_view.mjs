@@ -74,7 +74,8 @@ function readCamera(file) {
   const camera = {};
   for (const line of fs.readFileSync(file, 'utf8').split('\n')) {
     const [key, ...values] = line.trim().split(/\s+/);
-    if (key) camera[key] = values.map(Number);
+    if (key === 'part') (camera.partNames ??= [])[Number(values[0]) - 1] = values.slice(1).join(' ');
+    else if (key) camera[key] = values.map(Number);
   }
   for (const key of ['eye', 'target', 'up', 'near', 'far', 'size'])
     if (!camera[key] || camera[key].some((v) => !Number.isFinite(v)))
@@ -335,7 +336,8 @@ try {
       Number(options['min-iou'] ?? 0.95));
     if (options.parts) {
       // Which part each pixel of that picture shows, in the same pose.
-      await page.evaluate((t) => window.viewer.showParts(t), sampleTime);
+      await page.evaluate(([t, names]) => window.viewer.showParts(t, names),
+        [sampleTime, camera.partNames ?? []]);
       const shownParts = PNG.sync.read(Buffer.from(await page.screenshot({ type: 'png',
         clip: { x: 0, y: 0, width, height } })));
       fs.writeFileSync(`${shotPrefix}-parts-t${sampleTime}.png`, PNG.sync.write(shownParts));

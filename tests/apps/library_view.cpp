@@ -17,6 +17,7 @@
 #include "linkage/JansenWalker.h"
 #include "mechanism/GearTrain.h"
 #include "mechanism/KivoDev.h"
+#include "mechanism/PartNames.h"
 #include "mechanism/Pusher.h"
 #include "output/PngFile.h"
 #include "stage/Stage.h"
@@ -55,17 +56,24 @@ bool write(const std::string& path, int width, int height, const std::vector<uns
     return false;
 }
 
+// A device among parts draws nothing there; the export gives it no part node.
+void addDrawnParts(const std::vector<kivo::Kivolet*>& list, std::vector<kivo::Kivolet*>& parts) {
+    for (kivo::Kivolet* part : list)
+        if (!dynamic_cast<kivo::KivoDev*>(part)) parts.push_back(part);
+}
+
 void addDeviceParts(const kivo::KivoDev& device, std::vector<kivo::Kivolet*>& parts) {
-    parts.insert(parts.end(), device.parts.begin(), device.parts.end());
+    addDrawnParts(device.parts, parts);
     for (const kivo::KivoDev* carried : device.carried)
         addDeviceParts(*carried, parts);
 }
 
-// The parts in the order an export numbers its "part N" nodes: the free parts (among them
-// every device no other carries, which draws nothing as a part), then each device's parts
-// and the devices it carries, depth first. Devices' own nodes are numbered apart.
+// The parts in the order an export writes their nodes: the free parts, then each device's
+// parts and the devices it carries, depth first; numbered from 1 in that order, each printed
+// with the name its node has ("part N NAME").
 std::vector<kivo::Kivolet*> numberedParts() {
-    std::vector<kivo::Kivolet*> parts(kivo::freeParts.begin(), kivo::freeParts.end());
+    std::vector<kivo::Kivolet*> parts;
+    addDrawnParts(kivo::freeParts, parts);
     for (const kivo::KivoDev* device : kivo::devices)
         addDeviceParts(*device, parts);
     return parts;
@@ -183,6 +191,9 @@ int main(int argc, char** argv) {
                 "size %d %d\ncovered %zu\n",
                 eye[0], eye[1], eye[2], target.x, target.y, target.z, nearPlane, farPlane, width,
                 height, covered);
+    const std::vector<kivo::Kivolet*> parts = numberedParts();
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        std::printf("part %zu %s\n", i + 1, kivo::nameOf(*parts[i]).c_str());
     kivo::shutdownStage();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "mechanism/Gear.h"
 #include "mechanism/GearTrain.h"
 #include "mechanism/KivoDev.h"
+#include "mechanism/PartNames.h"
 #include "mechanism/Pusher.h"
 #include "mechanism/Rail.h"
 #include "output/GltfExport.h"
@@ -152,14 +153,24 @@ struct Visit {
     int node;
 };
 
+// The parts in a list that draw a shape of their own: a device among them draws nothing
+// there (it has its node among the devices).
+std::vector<Kivolet*> drawnParts(const std::vector<Kivolet*>& list) {
+    std::vector<Kivolet*> out;
+    for (Kivolet* part : list)
+        if (!dynamic_cast<KivoDev*>(part)) out.push_back(part);
+    return out;
+}
+
 void walkDevice(const tinygltf::Model& model, KivoDev& device, std::vector<Kivolet*> chain,
                 int node, std::vector<Visit>& out) {
     out.push_back({&device, true, chain, node});
     chain.push_back(&device);
     const std::vector<int>& children = model.nodes.at(node).children;
-    ASSERT_EQ(children.size(), device.parts.size() + device.carried.size());
+    const std::vector<Kivolet*> parts = drawnParts(device.parts);
+    ASSERT_EQ(children.size(), parts.size() + device.carried.size());
     std::size_t i = 0;
-    for (Kivolet* part : device.parts)
+    for (Kivolet* part : parts)
         out.push_back({part, false, chain, children[i++]});
     for (KivoDev* carried : device.carried)
         walkDevice(model, *carried, chain, children[i++], out);
@@ -172,13 +183,17 @@ std::vector<Visit> matchNodes(const tinygltf::Model& model) {
     EXPECT_EQ(model.scenes.at(0).nodes.size(), 1u);
     const int root = model.scenes.at(0).nodes.at(0);
     const std::vector<int>& top = model.nodes.at(root).children;
-    EXPECT_EQ(top.size(), freeParts.size() + devices.size());
-    if (top.size() != freeParts.size() + devices.size()) return out;
+    const std::vector<Kivolet*> free = drawnParts(freeParts);
+    EXPECT_EQ(top.size(), free.size() + devices.size());
+    if (top.size() != free.size() + devices.size()) return out;
     std::size_t i = 0;
-    for (Kivolet* part : freeParts)
+    for (Kivolet* part : free)
         out.push_back({part, false, {}, top[i++]});
     for (KivoDev* device : devices)
         walkDevice(model, *device, {}, top[i++], out);
+    // Each node carries the name the library gives the part or device.
+    for (const Visit& visit : out)
+        EXPECT_EQ(model.nodes.at(visit.node).name, nameOf(*visit.part));
     return out;
 }
 
@@ -397,19 +412,19 @@ TEST(GltfExportRefusal, ANumberThatIsNotFiniteWritesNothing) {
         std::function<void(const std::function<void()>&)> build;
         std::string said;
     } cases[] = {
-        // The device is a free part too, so its rail is the file's second part.
         {"a pose",
          [](const std::function<void()>& exportNow) {
              GoesAstray device;
              exportNow();
          },
-         "part 2 (a Rail) has a placement that is not a finite number at 0.5 s"},
-        {"a vertex",
+         "Rail of GoesAstray has a placement that is not a finite number at 0.5 s"},
+        {"a vertex, of a part named",
          [](const std::function<void()>& exportNow) {
              Rail rail(std::nanf(""), 0.2f, 0.4f, 0.4f);
+             rail.setName("guide");
              exportNow();
          },
-         "part 1 (a Rail) has a vertex that is not a finite number"},
+         "'guide' (a Rail) has a vertex that is not a finite number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -17,7 +17,7 @@
 // lights it, so that shades compare too. When the picture is drawn, window.viewer.state
 // is "ready" and the title says so; a file that cannot be shown makes it "failed" with
 // the reason in window.viewer.error. A script may then call window.viewer.showTime(T) to
-// draw another animation time, or window.viewer.showParts(T) to draw which part each
+// draw another animation time, or window.viewer.showParts(T, NAMES) to draw which part each
 // pixel shows then.
 import * as THREE from 'three';
 import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
@@ -178,11 +178,11 @@ async function main() {
     renderer.render(scene, camera);
   };
 
-  // Which part each pixel shows at time T: every part of the file named "part N" in one
-  // flat colour, N in red (low byte) and green (high byte), black elsewhere, the numbers
+  // Which part each pixel shows at time T: every part whose node is named NAMES[N - 1] in
+  // one flat colour, N in red (low byte) and green (high byte), black elsewhere, the numbers
   // written out exactly (no lights, no colour conversion). The next showTime draws the
   // file as it is again.
-  viewer.showParts = (t) => {
+  viewer.showParts = (t, names) => {
     const nodeName = (object) => {
       for (let o = object; o; o = o.parent) {
         const index = gltf.parser.associations.get(o)?.nodes;
@@ -193,8 +193,7 @@ async function main() {
     const swapped = [];
     gltf.scene.traverse((object) => {
       if (!object.isMesh) return;
-      const number = /^part (\d+)$/.exec(nodeName(object));
-      const n = number ? Number(number[1]) : 0;
+      const n = names.indexOf(nodeName(object)) + 1;
       swapped.push([object, object.material]);
       object.material = new THREE.MeshBasicMaterial({
         color: new THREE.Color().setRGB((n & 255) / 255, (n >> 8) / 255, 0,
