@@ -99,6 +99,7 @@ void grow(ShapeBounds& b, const double p[3]) {
         b.low[i] = b.known ? std::min(b.low[i], p[i]) : p[i];
         b.high[i] = b.known ? std::max(b.high[i], p[i]) : p[i];
     }
+    b.reachAroundZ = std::max(b.reachAroundZ, std::hypot(p[0], p[1]));
     b.known = true;
 }
 

@@ -30,6 +30,9 @@ struct ShapeBounds {
     bool known = false;
     double low[3] = {0, 0, 0};
     double high[3] = {0, 0, 0};
+    // The farthest any vertex lies from the shape's z axis (0: not known): a gear's circle,
+    // which holds it however it turns, where its box would reach past its teeth.
+    double reachAroundZ = 0;
 };
 
 // Every command the solids and this library's shape builders issue goes through here. Outside

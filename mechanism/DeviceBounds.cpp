@@ -3,6 +3,7 @@
 #include "mechanism/KivoDev.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kivo {
 
@@ -34,7 +35,56 @@ Vec4 transformed(const Pose& m, double x, double y, double z) {
             m[2] * x + m[6] * y + m[10] * z + m[14], 1.0};
 }
 
-void addCorners(std::vector<Vec4>& points, KivoDev& device, const Pose& parent) {
+struct Point {
+    double x, y;
+};
+
+// Keeps the part of a convex polygon on the inner side of the line where along(p) = limit
+// (inside: along(p) <= limit).
+template <typename Along>
+std::vector<Point> clipped(const std::vector<Point>& polygon, Along along, double limit) {
+    std::vector<Point> out;
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        const Point a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+        const double da = along(a) - limit, db = along(b) - limit;
+        if (da <= 0) out.push_back(a);
+        if ((da < 0 && db > 0) || (da > 0 && db < 0)) {
+            const double s = da / (da - db);
+            out.push_back({a.x + (b.x - a.x) * s, a.y + (b.y - a.y) * s});
+        }
+    }
+    return out;
+}
+
+// The shape seen along its z axis: its box's rectangle cut to the circle about the axis
+// that holds every vertex, as a polygon of 32 sides at most. A turning gear's box swings
+// its corners past the teeth; its circle stays where the teeth are. `widened`: the
+// polygon lies around the circle, so it holds every vertex (framing); otherwise inside
+// it, on it at its corners, so no point lies beyond the shape's reach (the floor check).
+std::vector<Point> outlineAroundZ(const ShapeBounds& shape, bool widened) {
+    const double lowX = shape.low[0], highX = shape.high[0];
+    const double lowY = shape.low[1], highY = shape.high[1];
+    std::vector<Point> polygon = {{lowX, lowY}, {highX, lowY}, {highX, highY}, {lowX, highY}};
+    if (!(shape.reachAroundZ > 0)) return polygon;
+    constexpr int sides = 32;
+    constexpr double pi = 3.14159265358979323846;
+    const double radius = shape.reachAroundZ / (widened ? std::cos(pi / sides) : 1.0);
+    std::vector<Point> circle;
+    for (int k = 0; k < sides; ++k)
+        circle.push_back(
+            {radius * std::cos(2 * pi * k / sides), radius * std::sin(2 * pi * k / sides)});
+    circle = clipped(
+        circle, [](Point p) { return p.x; }, highX);
+    circle = clipped(
+        circle, [](Point p) { return -p.x; }, -lowX);
+    circle = clipped(
+        circle, [](Point p) { return p.y; }, highY);
+    circle = clipped(
+        circle, [](Point p) { return -p.y; }, -lowY);
+    return circle.empty() ? polygon : circle;
+}
+
+void addCorners(std::vector<Vec4>& points, KivoDev& device, const Pose& parent, bool widened) {
     const Pose frame = times(parent, placement(device));
     for (Kivolet* part : device.parts) {
         if (!part->visible) continue;
@@ -44,14 +94,28 @@ void addCorners(std::vector<Vec4>& points, KivoDev& device, const Pose& parent) 
             points.push_back(transformed(m, 0, 0, 0));
             continue;
         }
-        // The eight corners of the shape's own box hold all of it wherever it is turned.
-        for (int corner = 0; corner < 8; ++corner)
-            points.push_back(transformed(m, corner & 1 ? shape.high[0] : shape.low[0],
-                                         corner & 2 ? shape.high[1] : shape.low[1],
-                                         corner & 4 ? shape.high[2] : shape.low[2]));
+        for (const Point& p : outlineAroundZ(shape, widened))
+            for (const double z : {shape.low[2], shape.high[2]})
+                points.push_back(transformed(m, p.x, p.y, z));
     }
     for (KivoDev* carried : device.carried)
-        addCorners(points, *carried, frame);
+        addCorners(points, *carried, frame, widened);
+}
+
+void lowestIn(KivoDev& device, const Pose& parent, LowestPart& lowest) {
+    const Pose frame = times(parent, placement(device));
+    for (Kivolet* part : device.parts) {
+        if (!part->visible || !part->shapeBounds.known) continue;
+        const Pose m = times(frame, placement(*part));
+        const ShapeBounds& shape = part->shapeBounds;
+        for (const Point& p : outlineAroundZ(shape, false))
+            for (const double z : {shape.low[2], shape.high[2]}) {
+                const double height = transformed(m, p.x, p.y, z).z;
+                if (!lowest.part || height < lowest.z) lowest = {part, height};
+            }
+    }
+    for (KivoDev* carried : device.carried)
+        lowestIn(*carried, frame, lowest);
 }
 
 } // namespace
@@ -66,7 +130,13 @@ void includePoint(ShapeBounds& box, double x, double y, double z) {
 }
 
 void addDeviceCorners(KivoDev& device, std::vector<Vec4>& points) {
-    addCorners(points, device, Pose{});
+    addCorners(points, device, Pose{}, true);
+}
+
+LowestPart lowestPart(KivoDev& device) {
+    LowestPart lowest;
+    lowestIn(device, Pose{}, lowest);
+    return lowest;
 }
 
 ShapeBounds deviceBounds(KivoDev& device) {

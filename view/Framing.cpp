@@ -5,6 +5,7 @@
 #include "frame/Window.h"
 #include "mechanism/DeviceBounds.h"
 #include "mechanism/KivoDev.h"
+#include "mechanism/PartNames.h"
 #include "view/Camera.h"
 
 #include <GLFW/glfw3.h>
@@ -79,24 +80,52 @@ FramedView fitPointsInView(const std::vector<Vec4>& points, float azimuth, float
     return {{target[0], target[1], target[2], 1.0}, static_cast<float>(fittedDistance(target))};
 }
 
-std::vector<Vec4> deviceCornersOverTime(KivoDev& device, double seconds, double leaveAt) {
+std::vector<Vec4> deviceCornersOverTime(KivoDev& device, double seconds, double leaveAt,
+                                        LowestOverTime* lowest) {
     const double span = std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0;
     const int steps = static_cast<int>(std::min(std::ceil(span * 30), 1200.0));
     std::vector<Vec4> points;
     for (int i = 0; i <= steps; ++i) {
-        device.update(static_cast<float>(steps == 0 ? 0.0 : span * i / steps));
+        const double t = steps == 0 ? 0.0 : span * i / steps;
+        device.update(static_cast<float>(t));
         addDeviceCorners(device, points);
+        if (!lowest) continue;
+        const LowestPart now = lowestPart(device);
+        if (now.part && (!lowest->part || now.z < lowest->z)) *lowest = {now.part, now.z, t};
     }
     device.update(static_cast<float>(leaveAt));
     return points;
 }
 
+std::string belowFloorWarning(const LowestOverTime& lowest, const std::vector<Vec4>& points) {
+    if (!lowest.part || points.empty()) return "";
+    // Measured against the device's size: a part that only touches the floor, or dips into
+    // it by less than one part in a hundred of the device, is no surprise in a picture.
+    double low[3] = {points[0].x, points[0].y, points[0].z}, high[3] = {low[0], low[1], low[2]};
+    for (const Vec4& p : points) {
+        const double c[3] = {p.x, p.y, p.z};
+        for (int i = 0; i < 3; ++i)
+            low[i] = std::min(low[i], c[i]), high[i] = std::max(high[i], c[i]);
+    }
+    const double size = std::max({high[0] - low[0], high[1] - low[1], high[2] - low[2]});
+    if (!(lowest.z < -0.01 * size)) return "";
+    char figures[96];
+    std::snprintf(figures, sizeof figures, " goes %.3g below the floor (z = 0) at %.3g s",
+                  -lowest.z, lowest.seconds);
+    return "frameDevice: " + describePart(*lowest.part) + figures +
+           " of the motion framed; raise the device (setZ) to stand it on the floor";
+}
+
 void frameDevice(KivoDev& device, double seconds, double margin) {
-    const std::vector<Vec4> points = deviceCornersOverTime(device, seconds, elapsedSeconds);
+    LowestOverTime lowest;
+    const std::vector<Vec4> points =
+        deviceCornersOverTime(device, seconds, elapsedSeconds, &lowest);
     if (points.empty()) {
         reportProblem("frameDevice: the device shows nothing to frame; the camera is left alone");
         return;
     }
+    const std::string below = belowFloorWarning(lowest, points);
+    if (!below.empty()) reportProblem(below);
     int width = windowWidth, height = windowHeight;
     if (stageWindow) glfwGetFramebufferSize(stageWindow, &width, &height);
     const CameraView start = cameraStart();

@@ -3,11 +3,13 @@
 #include "draw/ShapeRecorder.h"
 #include "mechanism/Pose.h"
 
+#include <string>
 #include <vector>
 
 namespace kivo {
 
 class KivoDev;
+class Kivolet;
 
 // Framing a device: choosing the camera's target and distance so that the whole device
 // stays in view, with a margin, wherever its motion takes it.
@@ -33,15 +35,25 @@ FramedView fitPointsInView(const std::vector<Vec4>& points, float azimuth, float
 // Pure (calls the device's update, draws nothing): the corners of the parts' boxes of
 // `device` (addDeviceCorners) over its motion from time 0 to `seconds` (a span, or one
 // cycle of the device), sampled at 30 steps a second and at both ends (1 to 1201 samples).
-// The device is left as update(`leaveAt`) places it.
-std::vector<Vec4> deviceCornersOverTime(KivoDev& device, double seconds, double leaveAt = 0);
+// The device is left as update(`leaveAt`) places it. With `lowest`, also finds the part
+// that reaches lowest over those samples, how low and when.
+struct LowestOverTime {
+    Kivolet* part = nullptr;
+    double z = 0, seconds = 0;
+};
+std::vector<Vec4> deviceCornersOverTime(KivoDev& device, double seconds, double leaveAt = 0,
+                                        LowestOverTime* lowest = nullptr);
+// Pure: what a kivo: line says when that part goes below the floor (z = 0) by more than a
+// hundredth of the size of the box about `points`; empty otherwise.
+std::string belowFloorWarning(const LowestOverTime& lowest, const std::vector<Vec4>& points);
 
 // Frames `device` for the camera: from its bounds over its motion from 0 to `seconds`, sets
 // the target (setCameraTarget) and a start view at the current start angles and the fitted
 // distance (setCameraStart), so R comes back to it too; the zoom limits widen to reach a
 // quarter and four times that distance. The window's shape is taken into account (or
 // windowWidth x windowHeight before set-up). Leaves the device at the current animation
-// time. A device with nothing visible leaves the camera alone.
+// time. A device with nothing visible leaves the camera alone. A part that goes below the
+// floor during that motion is named in a kivo: line (belowFloorWarning).
 void frameDevice(KivoDev& device, double seconds = 0, double margin = defaultFrameMargin);
 
 } // namespace kivo

@@ -177,3 +177,56 @@ TEST(GearMeshFromGears, ReadsTheTeethAndSaysWhenTheModulesDiffer) {
     EXPECT_NE(said.find("cannot mesh"), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
+
+namespace {
+// One big gear turning on its axis, lying flat, its lowest face `above` the floor.
+struct Turntable : KivoDev {
+    Gear gear{40, 0.25f, 0.5f, 0.5f}; // tip radius 5.25
+    explicit Turntable(double above) {
+        adopt(gear);
+        gear.setZ(above - gear.shapeBounds.low[2]);
+    }
+    void update(float t) override { gear.setSpin(45.0 * t); }
+};
+} // namespace
+
+// A turning gear is framed by its circle, not by the square its box sweeps (which leaves a
+// third of the view empty); a part that dips through the floor is named, one resting on it
+// is not.
+TEST(FrameDevice, TurningGearFillsTheViewAndPartsBelowTheFloorAreNamed) {
+    setupTestStage(false);
+    int width = 0, height = 0;
+    glfwGetFramebufferSize(stageWindow, &width, &height);
+    const double margin = 0.1;
+    {
+        Turntable table(0); // resting on the floor
+        testing::internal::CaptureStderr();
+        frameDevice(table, 2.0, margin);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        glLoadIdentity();
+        advanceCamera();
+        WindowBox box;
+        for (float t = 0; t <= 2.0f; t += 0.125f) {
+            table.update(t);
+            addDrawnScene(box);
+        }
+        const double keepX = margin * width / 2, keepY = margin * height / 2;
+        EXPECT_GE(box.minX, keepX - 1);
+        EXPECT_LE(box.maxX, width - keepX + 1);
+        EXPECT_GE(box.minY, keepY - 1);
+        EXPECT_LE(box.maxY, height - keepY + 1);
+        const double filled = std::max((box.maxX - box.minX) / (width - 2 * keepX),
+                                       (box.maxY - box.minY) / (height - 2 * keepY));
+        EXPECT_GT(filled, 0.9);
+    }
+    {
+        Turntable sunk(-1);
+        sunk.gear.setName("turntable");
+        testing::internal::CaptureStderr();
+        frameDevice(sunk, 2.0, margin);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, "kivo: frameDevice: 'turntable' (a Gear) goes 1 below the floor (z = 0) "
+                        "at 0 s of the motion framed; raise the device (setZ) to stand it on the "
+                        "floor\n");
+    }
+}
