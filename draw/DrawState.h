@@ -24,6 +24,9 @@ extern double textureScale; // common factor of both texture-space scales (initi
 extern int nextListId;      // last display-list id handed out (initially 0)
 
 // Material texture ids: 0 until loaded, -1 for an image that could not be read.
+// The colour a surface whose material image is missing (texture id -1) shows, instead of
+// white on a white floor: a warm orange that says "no image here" at a glance.
+constexpr float missingImageColour[3] = {0.9f, 0.55f, 0.2f};
 extern int bodyTexture;    // surfaces of parts
 extern int roundTexture;   // cylinder caps
 extern int subgearTexture; // a gear's hub rings

@@ -162,6 +162,81 @@ std::string nonFiniteVertex(const std::vector<Track>& tracks) {
     return "";
 }
 
+namespace {
+// Channel `which` of sample k, as the file keeps it.
+const float* sampleOf(const Track& track, int which, std::size_t k, float (&first)[4]) {
+    const int n = which == 1 ? 4 : 3;
+    if (!track.keys[which].empty()) return track.keys[which].data() + k * n;
+    const double* was = channelOf(track.first, which);
+    for (int c = 0; c < n; ++c)
+        first[c] = static_cast<float>(was[c]);
+    return first;
+}
+
+bool sameSample(const std::vector<Track>& tracks, std::size_t a, std::size_t b, double tolerance) {
+    for (const Track& track : tracks) {
+        float firstA[4], firstB[4];
+        for (int which = 0; which < 3; ++which) {
+            const float* x = sampleOf(track, which, a, firstA);
+            const float* y = sampleOf(track, which, b, firstB);
+            if (which == 1) {
+                // q and -q are one rotation; a component moves by half the angle turned.
+                double same = 0, opposite = 0;
+                for (int c = 0; c < 4; ++c) {
+                    same = std::max(same, std::abs(double(x[c]) - y[c]));
+                    opposite = std::max(opposite, std::abs(double(x[c]) + y[c]));
+                }
+                if (!(std::min(same, opposite) <= 1e-4)) return false;
+                continue;
+            }
+            const double allowed = which == 0 ? tolerance : 1e-4;
+            for (int c = 0; c < 3; ++c)
+                if (!(std::abs(double(x[c]) - y[c]) <= allowed)) return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+void CycleFinder::sampled(const std::vector<Track>& tracks) {
+    if (tracks.empty() || found) return;
+    const std::size_t n = tracks.front().samples - 1; // the newest sample's number
+    if (n == 0) {
+        double size = 0;
+        for (const Track& track : tracks)
+            for (double c : track.first.t)
+                size = std::max(size, std::abs(c));
+        tolerance = 1e-4 * (size > 0 ? size : 1);
+        return;
+    }
+    // A candidate P holds while sample n matches sample n - P, up to n = P + its check.
+    std::vector<std::size_t> kept;
+    for (std::size_t p : candidates) {
+        if (!sameSample(tracks, n, n - p, tolerance)) continue;
+        if (n == p + std::min(p, CycleFinder::checkedSamples)) {
+            found = p;
+            return;
+        }
+        kept.push_back(p);
+    }
+    candidates = kept;
+    if (sameSample(tracks, n, 0, tolerance)) {
+        if (moved) candidates.push_back(n);
+    } else {
+        moved = true;
+    }
+}
+
+void keepFirstSamples(std::vector<Track>& tracks, std::size_t samples) {
+    for (Track& track : tracks) {
+        if (track.samples <= samples) continue;
+        track.samples = samples;
+        for (int which = 0; which < 3; ++which)
+            if (!track.keys[which].empty())
+                track.keys[which].resize(samples * (which == 1 ? 4 : 3));
+    }
+}
+
 std::vector<std::uint32_t> facingTheirNormals(const CapturedSurface& surface) {
     std::vector<std::uint32_t> out = surface.indices;
     for (std::size_t i = 0; i + 2 < out.size(); i += 3) {

@@ -62,6 +62,29 @@ std::string nonFiniteVertex(const std::vector<Track>& tracks);
 // stays as it is.
 std::vector<std::uint32_t> facingTheirNormals(const CapturedSurface& surface);
 
+// Watches the samples as they are taken for the motion's cycle: the fewest samples P after
+// which every node's placement comes back, checked over a second cycle (sample k + P equal
+// to sample k for every k up to P, or up to checkedSamples of a long cycle), within a
+// ten-thousandth of the scene's size (and a rotation within 2e-4 radians). Found once
+// P + min(P, checkedSamples) + 1 samples are in; a scene that never moved has none.
+class CycleFinder {
+  public:
+    static constexpr std::size_t checkedSamples = 300;
+
+    // After each takeSample.
+    void sampled(const std::vector<Track>& tracks);
+    std::size_t period() const { return found; }
+
+  private:
+    std::vector<std::size_t> candidates; // periods whose first return is confirmed so far
+    std::size_t found = 0;
+    double tolerance = 0;
+    bool moved = false;
+};
+
+// Keeps only the first `samples` samples of every node.
+void keepFirstSamples(std::vector<Track>& tracks, std::size_t samples);
+
 // The most the file can take: every node moving on all three channels at every sample
 // (40 bytes a sample), its times, and the meshes' vertices and indices.
 double largestFileBytes(const std::vector<Track>& tracks, double samples);

@@ -149,8 +149,13 @@ class ModelBuilder {
         auto& pbr = m.pbrMetallicRoughness;
         // The window shows its colours' numbers as they are, which a screen takes as sRGB;
         // glTF's base colour is linear light, so the same colour is turned into it.
-        pbr.baseColorFactor = {linearFromSrgb(colour[0]), linearFromSrgb(colour[1]),
-                               linearFromSrgb(colour[2]), colour[3]};
+        // A material whose image is missing shows its colour in the window (-1 names it).
+        float shown[3] = {colour[0], colour[1], colour[2]};
+        if (textureId == -1)
+            for (int i = 0; i < 3; ++i)
+                shown[i] *= missingImageColour[i];
+        pbr.baseColorFactor = {linearFromSrgb(shown[0]), linearFromSrgb(shown[1]),
+                               linearFromSrgb(shown[2]), colour[3]};
         pbr.metallicFactor = 0;
         pbr.roughnessFactor = 0.8;
         pbr.baseColorTexture.index = texture(textureId);
@@ -370,6 +375,47 @@ std::string sizeProblem(const std::vector<Track>& tracks, int samples) {
            megabytes(maxExportBytes) + " an export may hold: export fewer seconds or samples";
 }
 
+// How many samples an export takes at most, and how it ends: at a fixed count, or where
+// the motion's cycle is found (at most longestCycleSeconds, else defaultExportSeconds).
+struct SampleRun {
+    int most = 0;
+    bool cycle = false;
+    CycleFinder finder;
+    int defaultSamples = 0;
+
+    SampleRun(double seconds, double fps) : cycle(seconds == wholeCycle) {
+        if (!cycle) {
+            most = sampleCount(seconds, fps);
+            return;
+        }
+        // A rate so high that a minute would overflow the limit looks as far as it may.
+        // A cycle of up to a minute, and its check.
+        most = std::min(sampleCount(longestCycleSeconds, fps) +
+                            static_cast<int>(CycleFinder::checkedSamples),
+                        maxExportSamples);
+        defaultSamples = std::min(sampleCount(defaultExportSeconds, fps), most);
+    }
+    // After each sample: true once no more are needed (the tracks then hold the samples to
+    // write).
+    bool complete(std::vector<Track>& tracks, const std::string& path) {
+        const int taken = tracks.empty() ? 0 : static_cast<int>(tracks.front().samples);
+        if (!cycle) return taken >= most;
+        finder.sampled(tracks);
+        if (finder.period() > 0) {
+            keepFirstSamples(tracks, finder.period() + 1);
+            return true;
+        }
+        if (taken < most) return false;
+        keepFirstSamples(tracks, defaultSamples);
+        reportProblem(path + ": the motion does not repeat within " +
+                      std::to_string(static_cast<int>(longestCycleSeconds)) +
+                      " s, so the export holds the first " +
+                      std::to_string(static_cast<int>(defaultExportSeconds)) +
+                      " s and its loop will jump (--seconds sets the length)");
+        return true;
+    }
+};
+
 struct CommandLineExport {
     bool asked = false;
     bool written = false;
@@ -377,6 +423,7 @@ struct CommandLineExport {
     std::string path;
     double fps = 30;
     int samples = 0; // taken once when asked, within maxExportSamples
+    std::unique_ptr<SampleRun> run;
     bool withFloor = false;
     bool refused = false; // over a limit: said, and nothing sampled
     int steps = 0;
@@ -411,7 +458,8 @@ std::string exportLengthProblem(double seconds, double fps) {
 }
 
 bool exportGltf(const std::string& path, double seconds, double fps, bool withFloor) {
-    if (!(fps > 0) || !(seconds > 0) || !std::isfinite(fps) || !std::isfinite(seconds)) {
+    if (!(fps > 0) || !std::isfinite(fps) ||
+        (seconds != wholeCycle && (!(seconds > 0) || !std::isfinite(seconds)))) {
         reportProblem("cannot write " + path + ": seconds and frames per second must be above 0");
         return false;
     }
@@ -421,21 +469,23 @@ bool exportGltf(const std::string& path, double seconds, double fps, bool withFl
         reportProblem("the parts' shapes were not kept, so " + path +
                       " holds only their placements: call keepShapesForExport before building "
                       "the parts");
-    if (const std::string why = exportLengthProblem(seconds, fps); !why.empty()) {
-        reportProblem("cannot write " + path + ": " + why);
-        return false;
-    }
-    const int samples = sampleCount(seconds, fps);
-    std::vector<Track> tracks = sceneTracks(samples);
-    if (const std::string why = sizeProblem(tracks, samples); !why.empty()) {
+    if (seconds != wholeCycle)
+        if (const std::string why = exportLengthProblem(seconds, fps); !why.empty()) {
+            reportProblem("cannot write " + path + ": " + why);
+            return false;
+        }
+    SampleRun run(seconds, fps);
+    std::vector<Track> tracks = sceneTracks(run.most);
+    if (const std::string why = sizeProblem(tracks, run.most); !why.empty()) {
         reportProblem("cannot write " + path + ": " + why);
         return false;
     }
     std::string why;
-    for (int k = 0; k < samples && why.empty(); ++k) {
+    for (int k = 0; why.empty(); ++k) {
         for (KivoDev* device : std::vector<KivoDev*>(devices))
             device->update(static_cast<float>(k / fps));
         why = takeSample(tracks, k / fps);
+        if (why.empty() && run.complete(tracks, path)) break;
     }
     for (KivoDev* device : std::vector<KivoDev*>(devices))
         device->update(0.0f);
@@ -455,12 +505,14 @@ void startExport(const std::string& path, double seconds, double fps, bool withF
     keepShapesForExport();
     // The command line has refused this already; a program calling in directly is told the
     // same, and the export ends at its first step like one over the size limit.
-    if (const std::string why = exportLengthProblem(seconds, fps); !why.empty()) {
-        theExport.refused = true;
-        giveUpExport(why);
-        return;
-    }
-    theExport.samples = sampleCount(seconds, fps);
+    if (seconds != wholeCycle)
+        if (const std::string why = exportLengthProblem(seconds, fps); !why.empty()) {
+            theExport.refused = true;
+            giveUpExport(why);
+            return;
+        }
+    theExport.run = std::make_unique<SampleRun>(seconds, fps);
+    theExport.samples = theExport.run->most;
 }
 
 bool exportAskedFor() { return theExport.asked; }
@@ -482,7 +534,7 @@ bool exportFrameStep() {
         giveUpExport(why);
         return false;
     }
-    if (theExport.steps == samples) {
+    if (theExport.steps > 0 && theExport.run->complete(theExport.tracks, theExport.path)) {
         theExport.done = true;
         theExport.written =
             writeModel(theExport.path, theExport.tracks, theExport.fps, theExport.withFloor);
@@ -500,9 +552,11 @@ bool exportFailed() {
     if (!theExport.asked || theExport.written) return false;
     if (!theExport.done && theExport.steps > 0) {
         theExport.done = true; // said once
+        const std::string planned = theExport.run && theExport.run->cycle
+                                        ? ", before the motion's cycle was found"
+                                        : " of " + std::to_string(theExport.samples);
         reportProblem(theExport.path + " was not written: the program ended after " +
-                      std::to_string(theExport.steps - 1) + " of " +
-                      std::to_string(theExport.samples) + " samples");
+                      std::to_string(theExport.steps - 1) + " samples" + planned);
     }
     return true;
 }

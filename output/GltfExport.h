@@ -15,6 +15,15 @@ namespace kivo {
 constexpr int maxExportSamples = 100000;
 constexpr double maxExportBytes = 1e9;
 
+// An export's length when none is asked for: the motion's own cycle, found from the poses
+// (every node's placement back where it was, checked over a second cycle), so the file
+// loops without a jump, for any device; sampled for at most longestCycleSeconds. A motion
+// that does not repeat within that is exported for defaultExportSeconds, and a kivo: line
+// says its loop will jump.
+constexpr double wholeCycle = 0;
+constexpr double longestCycleSeconds = 60;
+constexpr double defaultExportSeconds = 5;
+
 // The samples of an export of `seconds` at `fps`: one at each k / fps, both ends included
 // (2 at least).
 double exportSampleCount(double seconds, double fps);
@@ -25,17 +34,19 @@ std::string exportLengthProblem(double seconds, double fps);
 // (the --export option does, before set-up).
 void keepShapesForExport();
 
-// Samples the devices at time k / fps for k = 0 .. round(seconds * fps), calling each
-// device's update itself, and writes the file: binary (.glb) unless the name ends in .gltf,
-// which holds JSON with its buffers embedded. The floor goes in as one textured plane when
-// `withFloor`. Call it after set-up, once the devices exist. False, after a kivo: line,
-// when it cannot be written (no partial file is left, and an earlier file of that name is
-// kept): over the limits above, a placement or vertex that is not a finite number (the
-// line names the part and the time), or a failed write. The devices are left at time 0.
-bool exportGltf(const std::string& path, double seconds = 5, double fps = 30,
+// Samples the devices at time k / fps for k = 0 .. round(seconds * fps) (seconds:
+// wholeCycle, or a length above 0), calling each device's update itself, and writes the file:
+// binary (.glb) unless the name ends in .gltf, which holds JSON with its buffers embedded. The
+// floor goes in as one textured plane when `withFloor`. Call it after set-up, once the devices
+// exist. False, after a kivo: line, when it cannot be written (no partial file is left, and an
+// earlier file of that name is kept): over the limits above, a placement or vertex that is not a
+// finite number (the line names the part and the time), or a failed write. The devices are left at
+// time 0.
+bool exportGltf(const std::string& path, double seconds = wholeCycle, double fps = 30,
                 bool withFloor = false);
 
-// The command line's export: the program's own loop runs at the fixed step of 1 / fps and
+// The command line's export (seconds: wholeCycle unless --seconds is given): the program's
+// own loop runs at the fixed step of 1 / fps and
 // the frame step takes each frame's poses instead of drawing, then writes the file and
 // ends the loop. Call it before setupStage.
 void startExport(const std::string& path, double seconds, double fps, bool withFloor);

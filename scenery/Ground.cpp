@@ -68,7 +68,9 @@ Ground::Ground(int kind) {
     } else {
         glEnable(GL_FOG);
         glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+        // A floor without its image stays plain white: the missing materials' colour is
+        // kept by the object -1 names, and parts must stand out from the floor.
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture > 0 ? texture : 0));
     }
     glPushMatrix();
     glScalef(10.0f, 10.0f, 0.0f);

@@ -323,6 +323,25 @@ int loadTexture(const std::string& path, bool mipmapFilter) {
     return -1;
 }
 
+namespace {
+// Surfaces bind -1 for a material whose image is missing. GL makes an object of that name
+// with no image, which draws the plain colour, white like the floor; one texel of
+// missingImageColour makes such parts stand out instead.
+void colourMissingImages() {
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(-1));
+    unsigned char texel[4];
+    for (int i = 0; i < 3; ++i)
+        texel[i] = static_cast<unsigned char>(missingImageColour[i] * 255 + 0.5f);
+    texel[3] = 255;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+}
+} // namespace
+
 void loadMaterialSet(int materialSet) {
     struct Image {
         const char* file;
@@ -368,6 +387,8 @@ void loadMaterialSet(int materialSet) {
     subgearTexture = loadTexture(set.subgear.file, set.subgear.mipmapFilter);
     gearTexture = loadTexture(set.gear.file, set.gear.mipmapFilter);
     if (sameImage && bodyTexture > 0 && roundTexture > 0) noteSameImage(roundTexture, bodyTexture);
+    if (bodyTexture <= 0 || roundTexture <= 0 || subgearTexture <= 0 || gearTexture <= 0)
+        colourMissingImages();
 }
 
 } // namespace kivo

@@ -107,7 +107,9 @@ const OptionRow optionTable[] = {
          return takePositive(o.framesPerSecond, n, v);
      },
      nullptr},
-    {"--seconds", nullptr, "S", "length of the recording or export in seconds (default 5)",
+    {"--seconds", nullptr, "S",
+     "length of the recording (default 5) or export (default: one\ncycle of the motion, found from "
+     "the poses; 5 when none within 60)",
      [](CommandLineOptions& o, const std::string& n, const std::string& v) {
          return takePositive(o.seconds, n, v);
      },
@@ -205,7 +207,7 @@ CommandLineOptions parseCommandLine(const std::vector<std::string>& arguments, b
         else if (name == "--fps")
             fpsGiven = true;
         else if (name == "--seconds")
-            secondsGiven = true;
+            secondsGiven = options.secondsGiven = true;
         else if (name == "--at")
             atGiven = true;
     }
@@ -220,7 +222,9 @@ CommandLineOptions parseCommandLine(const std::vector<std::string>& arguments, b
     // Refused whole rather than cut short: a file that stops early would pass for the length
     // asked for.
     if (!options.exportFile.empty()) {
-        const std::string tooLong = exportLengthProblem(options.seconds, options.framesPerSecond);
+        const std::string tooLong =
+            options.secondsGiven ? exportLengthProblem(options.seconds, options.framesPerSecond)
+                                 : "";
         if (!tooLong.empty())
             options.problems.push_back("--export: " + tooLong + "; lower --seconds or --fps" +
                                        helpHint);
@@ -273,8 +277,8 @@ void applyCommandLine(const CommandLineOptions& options) {
         startRecording(options.recordFolder, options.framesPerSecond, options.seconds);
     }
     if (!options.exportFile.empty())
-        startExport(options.exportFile, options.seconds, options.framesPerSecond,
-                    options.exportFloor);
+        startExport(options.exportFile, options.secondsGiven ? options.seconds : wholeCycle,
+                    options.framesPerSecond, options.exportFloor);
     if (!options.screenshotFile.empty())
         startScreenshot(options.screenshotFile, options.screenshotSeconds);
     if (options.width > 0) setWindowSize(options.width, options.height);

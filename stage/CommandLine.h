@@ -8,7 +8,7 @@ namespace kivo {
 // The options every program built on the stage understands:
 //   --record FOLDER   record frames at a fixed time step into FOLDER, then end
 //   --fps F           frames per second of animation time while recording (30)
-//   --seconds S       length of the recording (5)
+//   --seconds S       length of the recording (5) or export (one cycle of the motion)
 //   --screenshot FILE draw the scene at animation time --at (0), save it as FILE (PNG), end
 //   --at T            the animation time of --screenshot, in seconds
 //   --size WxH        the window's size (800x600), so that of recordings and screenshots
@@ -33,6 +33,7 @@ struct CommandLineOptions {
     std::string recordFolder; // empty: no recording
     double framesPerSecond = 30;
     double seconds = 5;
+    bool secondsGiven = false; // without --seconds an export is one cycle of the motion
     bool vsync = false;
     std::string screenshotFile; // empty: no screenshot
     double screenshotSeconds = 0;
