@@ -1,21 +1,26 @@
 // The Linkage device under a real GL context: its parts follow the solved joints, stack in
 // layers, and its traces are bounded rings drawn as line strips.
+#include "JansenReference.h"
+#include "linkage/JansenWalker.h"
 #include "linkage/Linkage.h"
 #include "mechanism/Pillar.h"
 #include "support/GlTest.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace kivo;
 
 namespace {
 
 constexpr double eps = 1e-6;
+constexpr double pi = 3.14159265358979323846;
 
 // A crank-rocker with a slider hung from its coupler's end: ground 4, crank 1.5, coupler 3,
 // rocker 2.6; a rod 6 from the rocker's end to a block on the line y = -2.
@@ -236,6 +241,30 @@ TEST(LinkageDevice, TraceIsBoundedAndSaysWhenAskedForMore) {
             device.update(frame / 60.0f);
         EXPECT_EQ(trace->size(), 6); // the first pose and five frames
     }
+}
+
+// The walker as a device: its legs are Jansen's published leg, the crank turning at the
+// rate asked for times the device's speed, each pair's pin a third of a turn on.
+TEST(LinkageDevice, JansenWalkerWalksThePublishedLeg) {
+    setupTestStage(false);
+    JansenWalker walker(3, 30);
+    walker.setSpeed(2);
+    const std::vector<JansenLegJoints>& legs = walker.legs();
+    ASSERT_EQ(legs.size(), 6u);
+    double worstJoint = 0, worstBar = 0;
+    for (int step = 0; step <= 24; ++step) { // 15 degrees a step: 0.25 s at 60 a second
+        const float t = step * 0.25f;
+        walker.update(t);
+        for (int p = 0; p < 3; ++p) {
+            const double crank = (120.0 * p + 60.0 * t) * pi / 180;
+            worstJoint =
+                std::max({worstJoint, jansen::legError(walker.model(), legs[2 * p], crank, -1),
+                          jansen::legError(walker.model(), legs[2 * p + 1], crank, +1)});
+        }
+        worstBar = std::max(worstBar, jansen::barError(walker.model(), legs));
+    }
+    EXPECT_LT(worstJoint, 1e-7 * jansen::h);
+    EXPECT_LT(worstBar, 1e-7 * jansen::h);
 }
 
 } // namespace
