@@ -74,6 +74,8 @@ class CycleFinder {
     // After each takeSample.
     void sampled(const std::vector<Track>& tracks);
     std::size_t period() const { return found; }
+    // Some node's placement has differed from the first sample's.
+    bool sawMotion() const { return moved; }
 
   private:
     std::vector<std::size_t> candidates; // periods whose first return is confirmed so far

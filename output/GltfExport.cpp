@@ -397,8 +397,7 @@ struct SampleRun {
     }
     // After each sample: true once no more are needed (the tracks then hold the samples to
     // write).
-    bool complete(std::vector<Track>& tracks, const std::string& path) {
-        const int taken = tracks.empty() ? 0 : static_cast<int>(tracks.front().samples);
+    bool complete(std::vector<Track>& tracks, int taken, const std::string& path) {
         if (!cycle) return taken >= most;
         finder.sampled(tracks);
         if (finder.period() > 0) {
@@ -407,11 +406,12 @@ struct SampleRun {
         }
         if (taken < most) return false;
         keepFirstSamples(tracks, defaultSamples);
-        reportProblem(path + ": the motion does not repeat within " +
-                      std::to_string(static_cast<int>(longestCycleSeconds)) +
-                      " s, so the export holds the first " +
-                      std::to_string(static_cast<int>(defaultExportSeconds)) +
-                      " s and its loop will jump (--seconds sets the length)");
+        if (finder.sawMotion()) // a scene that stands still loops without a jump
+            reportProblem(path + ": the motion does not repeat within " +
+                          std::to_string(static_cast<int>(longestCycleSeconds)) +
+                          " s, so the export holds the first " +
+                          std::to_string(static_cast<int>(defaultExportSeconds)) +
+                          " s and its loop will jump (--seconds sets the length)");
         return true;
     }
 };
@@ -485,7 +485,7 @@ bool exportGltf(const std::string& path, double seconds, double fps, bool withFl
         for (KivoDev* device : std::vector<KivoDev*>(devices))
             device->update(static_cast<float>(k / fps));
         why = takeSample(tracks, k / fps);
-        if (why.empty() && run.complete(tracks, path)) break;
+        if (why.empty() && run.complete(tracks, k + 1, path)) break;
     }
     for (KivoDev* device : std::vector<KivoDev*>(devices))
         device->update(0.0f);
@@ -534,7 +534,8 @@ bool exportFrameStep() {
         giveUpExport(why);
         return false;
     }
-    if (theExport.steps > 0 && theExport.run->complete(theExport.tracks, theExport.path)) {
+    if (theExport.steps > 0 &&
+        theExport.run->complete(theExport.tracks, theExport.steps, theExport.path)) {
         theExport.done = true;
         theExport.written =
             writeModel(theExport.path, theExport.tracks, theExport.fps, theExport.withFloor);
@@ -552,11 +553,12 @@ bool exportFailed() {
     if (!theExport.asked || theExport.written) return false;
     if (!theExport.done && theExport.steps > 0) {
         theExport.done = true; // said once
-        const std::string planned = theExport.run && theExport.run->cycle
-                                        ? ", before the motion's cycle was found"
-                                        : " of " + std::to_string(theExport.samples);
-        reportProblem(theExport.path + " was not written: the program ended after " +
-                      std::to_string(theExport.steps - 1) + " samples" + planned);
+        const std::string taken = std::to_string(theExport.steps - 1);
+        const std::string howFar =
+            theExport.run && theExport.run->cycle
+                ? taken + " samples, before the motion's cycle was found"
+                : taken + " of " + std::to_string(theExport.samples) + " samples";
+        reportProblem(theExport.path + " was not written: the program ended after " + howFar);
     }
     return true;
 }

@@ -222,9 +222,9 @@ CommandLineOptions parseCommandLine(const std::vector<std::string>& arguments, b
     // Refused whole rather than cut short: a file that stops early would pass for the length
     // asked for.
     if (!options.exportFile.empty()) {
-        const std::string tooLong =
-            options.secondsGiven ? exportLengthProblem(options.seconds, options.framesPerSecond)
-                                 : "";
+        // Without --seconds the export may come to its default length: that must fit too.
+        const std::string tooLong = exportLengthProblem(
+            options.secondsGiven ? options.seconds : defaultExportSeconds, options.framesPerSecond);
         if (!tooLong.empty())
             options.problems.push_back("--export: " + tooLong + "; lower --seconds or --fps" +
                                        helpHint);

@@ -38,7 +38,7 @@ before_target=$(fingerprint "$kept/elsewhere/target.txt")
 
 APP_PREFIX=(prlimit --fsize=20000)
 for args in "--screenshot $kept/shot.png|shot.png" "--screenshot $kept/link.png|link.png" \
-    "--export $kept/out.glb|out.glb"; do
+    "--export $kept/out.glb --seconds 1|out.glb"; do
     read -ra APP_ARGS <<<"${args%|*}"
     start_app "$app"
     wait_exit 60
