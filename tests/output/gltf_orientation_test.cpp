@@ -94,16 +94,6 @@ struct Turntable : KivoDev {
     }
 };
 
-// The corners of the box the part's shape fills, and its origin.
-std::vector<std::array<double, 3>> cornersOf(const Kivolet& part) {
-    std::vector<std::array<double, 3>> points{{0, 0, 0}};
-    const ShapeBounds& b = part.shapeBounds;
-    for (int corner = 0; corner < 8; ++corner)
-        points.push_back({corner & 1 ? b.high[0] : b.low[0], corner & 2 ? b.high[1] : b.low[1],
-                          corner & 4 ? b.high[2] : b.low[2]});
-    return points;
-}
-
 } // namespace
 
 TEST(GltfOrientation, PartsTurnedPastAThirdOfATurnLandWhereTheWindowDrawsThem) {

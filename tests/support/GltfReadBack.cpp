@@ -178,3 +178,12 @@ Matrix drawnWorld(const Visit& visit) {
         world = times(world, drawnPlacement(*outer));
     return times(world, drawnPlacement(*visit.part));
 }
+
+std::vector<std::array<double, 3>> cornersOf(const Kivolet& part) {
+    std::vector<std::array<double, 3>> points{{0, 0, 0}};
+    const ShapeBounds& b = part.shapeBounds;
+    for (int corner = 0; corner < 8; ++corner)
+        points.push_back({corner & 1 ? b.high[0] : b.low[0], corner & 2 ? b.high[1] : b.low[1],
+                          corner & 4 ? b.high[2] : b.low[2]});
+    return points;
+}

@@ -71,3 +71,5 @@ struct Visit {
 std::vector<Visit> matchNodes(const tinygltf::Model& model);
 // Where the window draws the visit's part now, as the file's root shows it (y up).
 Matrix drawnWorld(const Visit& visit);
+// The corners of the box the part's shape fills, and its origin: points to place both ways.
+std::vector<std::array<double, 3>> cornersOf(const kivo::Kivolet& part);
