@@ -87,9 +87,12 @@ void ShapeCapture::end() {
             triangle(p[0], p[i], p[i + 1]);
         break;
     case GL_QUADS:
+        // Cut on the diagonal from the second corner to the fourth, as GL cuts a quad: a
+        // facet that is not flat, or whose attributes do not vary evenly across it, then
+        // shows in a viewer as in the window.
         for (std::size_t i = 0; i + 3 < n; i += 4) {
-            triangle(p[i], p[i + 1], p[i + 2]);
-            triangle(p[i], p[i + 2], p[i + 3]);
+            triangle(p[i], p[i + 1], p[i + 3]);
+            triangle(p[i + 1], p[i + 2], p[i + 3]);
         }
         break;
     case GL_QUAD_STRIP:

@@ -53,7 +53,7 @@ TEST(ShapeCapture, EachModeBecomesTheTrianglesGlDrawsWoundAlike) {
         {GL_TRIANGLE_STRIP, 5, {{0, 1, 2}, {2, 1, 3}, {2, 3, 4}}},
         {GL_TRIANGLE_FAN, 5, {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}}},
         {GL_POLYGON, 4, {{0, 1, 2}, {0, 2, 3}}},
-        {GL_QUADS, 9, {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}, {4, 6, 7}}},
+        {GL_QUADS, 9, {{0, 1, 3}, {1, 2, 3}, {4, 5, 7}, {5, 6, 7}}},
         {GL_QUAD_STRIP, 6, {{0, 1, 3}, {0, 3, 2}, {2, 3, 5}, {2, 5, 4}}},
         {GL_LINES, 4, {}},
         {GL_LINE_STRIP, 4, {}},
@@ -109,5 +109,14 @@ TEST(ShapeCapture, OneSurfacePerTextureAndColour) {
         textures.insert(s.texture);
     EXPECT_EQ(textures, (std::set<int>{0, 3, 4}));
     EXPECT_EQ(shape.surfaces[0].indices.size(), 6u);
-    EXPECT_EQ(shape.surfaces[0].vertices.size(), 3u);
+    // The same corners met under another material, as where two materials meet, are that
+    // surface's own: each surface holds them once and its triangles index only them.
+    for (const CapturedSurface& s : shape.surfaces) {
+        SCOPED_TRACE(testing::Message() << "texture " << s.texture << ", green " << s.colour[1]);
+        ASSERT_EQ(s.vertices.size(), 3u);
+        for (std::size_t i = 0; i < s.indices.size(); ++i) {
+            ASSERT_LT(s.indices[i], s.vertices.size());
+            EXPECT_EQ(s.vertices[s.indices[i]].position[0], float(i % 3));
+        }
+    }
 }

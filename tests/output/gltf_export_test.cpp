@@ -9,18 +9,11 @@
 #include "output/GltfExport.h"
 #include "stage/Stage.h"
 #include "support/GlTest.h"
-
-// The format library's declarations only: its code is in the kivo library, built there
-// without image decoding, so the images are taken as they are.
-#define TINYGLTF_NO_STB_IMAGE
-#define TINYGLTF_NO_STB_IMAGE_WRITE
-#define TINYGLTF_NO_EXTERNAL_IMAGE
-#include <tiny_gltf.h>
+#include "support/GltfReadBack.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -30,7 +23,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace kivo;
@@ -41,82 +33,6 @@ using namespace kivo;
 
 namespace {
 
-using Matrix = std::array<double, 16>; // column-major
-
-Matrix identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
-
-Matrix times(const Matrix& a, const Matrix& b) {
-    Matrix out{};
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r)
-            for (int k = 0; k < 4; ++k)
-                out[4 * c + r] += a[4 * k + r] * b[4 * c + k];
-    return out;
-}
-
-Matrix fromTrs(const double t[3], const double q[4], const double s[3]) {
-    const double x = q[0], y = q[1], z = q[2], w = q[3];
-    const double rot[9] = {
-        1 - 2 * (y * y + z * z), 2 * (x * y + z * w),     2 * (x * z - y * w),
-        2 * (x * y - z * w),     1 - 2 * (x * x + z * z), 2 * (y * z + x * w),
-        2 * (x * z + y * w),     2 * (y * z - x * w),     1 - 2 * (x * x + y * y)};
-    Matrix m = identity();
-    for (int c = 0; c < 3; ++c)
-        for (int r = 0; r < 3; ++r)
-            m[4 * c + r] = rot[3 * c + r] * s[c];
-    for (int r = 0; r < 3; ++r)
-        m[12 + r] = t[r];
-    return m;
-}
-
-// Where the library draws a part, in its parent's frame: its pose, then its lift.
-Matrix drawnPlacement(Kivolet& part) {
-    part.recompute();
-    Matrix lift = identity();
-    lift[14] = part.lift;
-    Matrix pose;
-    std::copy(part.pose.m, part.pose.m + 16, pose.begin());
-    return times(pose, lift);
-}
-
-// z up to y up, as a viewer of the file sees the library's scene.
-Matrix yUp() { return {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1}; }
-
-const float* floatsOf(const tinygltf::Model& model, int accessor, std::size_t& count) {
-    const tinygltf::Accessor& a = model.accessors.at(accessor);
-    const tinygltf::BufferView& v = model.bufferViews.at(a.bufferView);
-    count = a.count;
-    return reinterpret_cast<const float*>(model.buffers.at(v.buffer).data.data() + v.byteOffset +
-                                          a.byteOffset);
-}
-
-// The node's local placement at sample k: the animation's key where a channel moves it,
-// the node's own value elsewhere.
-Matrix nodeAt(const tinygltf::Model& model, int node, std::size_t k) {
-    const tinygltf::Node& n = model.nodes.at(node);
-    double t[3] = {0, 0, 0}, q[4] = {0, 0, 0, 1}, s[3] = {1, 1, 1};
-    std::copy(n.translation.begin(), n.translation.end(), t);
-    std::copy(n.rotation.begin(), n.rotation.end(), q);
-    std::copy(n.scale.begin(), n.scale.end(), s);
-    for (const tinygltf::Animation& animation : model.animations) {
-        for (const tinygltf::AnimationChannel& channel : animation.channels) {
-            if (channel.target_node != node) continue;
-            const tinygltf::AnimationSampler& sampler = animation.samplers.at(channel.sampler);
-            EXPECT_EQ(sampler.interpolation, "LINEAR");
-            std::size_t count = 0;
-            const float* values = floatsOf(model, sampler.output, count);
-            EXPECT_LT(k, count);
-            const int n = channel.target_path == "rotation" ? 4 : 3;
-            double* into = channel.target_path == "translation" ? t
-                           : channel.target_path == "rotation"  ? q
-                                                                : s;
-            for (int c = 0; c < n; ++c)
-                into[c] = values[k * n + c];
-        }
-    }
-    return fromTrs(t, q, s);
-}
-
 std::size_t meshTriangles(const tinygltf::Model& model, int mesh) {
     if (mesh < 0) return 0;
     std::size_t count = 0;
@@ -125,76 +41,6 @@ std::size_t meshTriangles(const tinygltf::Model& model, int mesh) {
         count += model.accessors.at(p.indices).count / 3;
     }
     return count;
-}
-
-bool noImageDecoding(tinygltf::Image*, const int, std::string*, std::string*, int, int,
-                     const unsigned char*, int, void*) {
-    return true;
-}
-
-tinygltf::Model readBack(const std::string& path) {
-    tinygltf::TinyGLTF reader;
-    reader.SetImageLoader(noImageDecoding, nullptr);
-    tinygltf::Model model;
-    std::string err, warn;
-    const bool binary = path.size() > 4 && path.substr(path.size() - 4) == ".glb";
-    const bool read = binary ? reader.LoadBinaryFromFile(&model, &err, &warn, path)
-                             : reader.LoadASCIIFromFile(&model, &err, &warn, path);
-    EXPECT_TRUE(read) << err;
-    EXPECT_EQ(warn, "");
-    return model;
-}
-
-// One node of the scene as the library draws it, beside the node of the file.
-struct Visit {
-    Kivolet* part;
-    bool device;
-    std::vector<Kivolet*> chain; // the devices it is drawn inside, outermost first
-    int node;
-};
-
-// The parts in a list that draw a shape of their own: a device among them draws nothing
-// there (it has its node among the devices).
-std::vector<Kivolet*> drawnParts(const std::vector<Kivolet*>& list) {
-    std::vector<Kivolet*> out;
-    for (Kivolet* part : list)
-        if (!dynamic_cast<KivoDev*>(part)) out.push_back(part);
-    return out;
-}
-
-void walkDevice(const tinygltf::Model& model, KivoDev& device, std::vector<Kivolet*> chain,
-                int node, std::vector<Visit>& out) {
-    out.push_back({&device, true, chain, node});
-    chain.push_back(&device);
-    const std::vector<int>& children = model.nodes.at(node).children;
-    const std::vector<Kivolet*> parts = drawnParts(device.parts);
-    ASSERT_EQ(children.size(), parts.size() + device.carried.size());
-    std::size_t i = 0;
-    for (Kivolet* part : parts)
-        out.push_back({part, false, chain, children[i++]});
-    for (KivoDev* carried : device.carried)
-        walkDevice(model, *carried, chain, children[i++], out);
-}
-
-// The scene's parts and devices matched to the file's nodes, in drawing order: free parts,
-// then each device with its parts and carried devices as its node's children.
-std::vector<Visit> matchNodes(const tinygltf::Model& model) {
-    std::vector<Visit> out;
-    EXPECT_EQ(model.scenes.at(0).nodes.size(), 1u);
-    const int root = model.scenes.at(0).nodes.at(0);
-    const std::vector<int>& top = model.nodes.at(root).children;
-    const std::vector<Kivolet*> free = drawnParts(freeParts);
-    EXPECT_EQ(top.size(), free.size() + devices.size());
-    if (top.size() != free.size() + devices.size()) return out;
-    std::size_t i = 0;
-    for (Kivolet* part : free)
-        out.push_back({part, false, {}, top[i++]});
-    for (KivoDev* device : devices)
-        walkDevice(model, *device, {}, top[i++], out);
-    // Each node carries the name the library gives the part or device.
-    for (const Visit& visit : out)
-        EXPECT_EQ(model.nodes.at(visit.node).name, nameOf(*visit.part));
-    return out;
 }
 
 // Every triangle of the file, read as a viewer reads it, winds counter-clockwise seen from
@@ -238,12 +84,6 @@ void expectTrianglesFaceTheirNormals(const tinygltf::Model& model) {
     EXPECT_EQ(against, 0u) << "of " << checked << " triangles";
 }
 
-std::string tempPath(const std::string& name) {
-    return (std::filesystem::temp_directory_path() /
-            ("kivo-export-" + std::to_string(::getpid()) + "-" + name))
-        .string();
-}
-
 // A scene with a free gear, a Pusher, the gear train (whose planets ride on a carrier)
 // and a linkage.
 struct Scene {
@@ -261,11 +101,6 @@ struct Scene {
         walker.setHeading(40);
     }
 };
-
-void updateAll(float t) {
-    for (KivoDev* device : devices)
-        device->update(t);
-}
 
 } // namespace
 
@@ -290,7 +125,7 @@ TEST_P(GltfExport, ReadBackHoldsEachPartsTrianglesAndPosesAtEverySample) {
         startExport(path, seconds, fps, false);
         int steps = 0;
         while (frameStep()) {
-            updateAll(static_cast<float>(elapsedSeconds));
+            updateDevices(static_cast<float>(elapsedSeconds));
             ASSERT_LT(++steps, 100);
         }
         ASSERT_FALSE(exportFailed());
@@ -337,7 +172,7 @@ TEST_P(GltfExport, ReadBackHoldsEachPartsTrianglesAndPosesAtEverySample) {
         for (int child : model.nodes[n].children)
             parentOf[child] = static_cast<int>(n);
     for (std::size_t k = 0; k < samples; ++k) {
-        updateAll(static_cast<float>(k / fps));
+        updateDevices(static_cast<float>(k / fps));
         for (const Visit& v : visits) {
             Matrix expected = yUp();
             for (Kivolet* outer : v.chain)

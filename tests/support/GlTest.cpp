@@ -30,6 +30,7 @@ FeedbackVertex readVertex(const std::vector<GLfloat>& buf, std::size_t& i) {
     v.a = buf[i + 6];
     v.s = buf[i + 7];
     v.t = buf[i + 8];
+    v.p = buf[i + 9];
     i += 11; // x y z, r g b a, s t r q
     return v;
 }

@@ -11,6 +11,7 @@ struct FeedbackVertex {
     double x, y, z;    // object coordinates (the capture undoes its own projection)
     double r, g, b, a; // colour after lighting
     double s, t;       // texture coordinates after the texture matrix
+    double p;          // the third of them (GL's r), which texture generation may fill
 };
 
 struct FeedbackPrimitive {
