@@ -33,6 +33,7 @@
 
 #include "linkage/JansenWalker.h"
 #include "linkage/Linkage.h"
+#include "mechanism/PartNames.h"
 #include "linkage/LinkageModel.h"
 #include "linkage/PartPlacement.h"
 
