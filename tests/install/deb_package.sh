@@ -25,7 +25,8 @@ for wanted in "usr/lib/$multiarch/libkivo.a" usr/include/kivo/stage/Stage.h \
     "usr/lib/$multiarch/cmake/kivo/kivoConfig.cmake" "usr/lib/$multiarch/pkgconfig/kivo.pc" \
     usr/share/kivo/Textures/Ground_Marble.tga usr/share/kivo/Textures/Material_Scratch.tga \
     usr/bin/style_scratch usr/bin/style_cartoon usr/bin/style_tiles usr/bin/style_gears \
-    usr/bin/kivo_texgen; do
+    usr/bin/style_linkage usr/bin/kivo_texgen usr/share/doc/kivo/copyright \
+    usr/share/doc/kivo/README.md; do
     grep -qx "\./$wanted" <<<"$files" || fail "the package lacks /$wanted"
 done
 outside=$(grep -v '^\./usr/' <<<"$files" | grep -vx '\./' || true)
@@ -41,6 +42,12 @@ for wanted in libc6 libstdc++6 libglfw3 libglu1-mesa libx11-6 \
     grep -qxF "$wanted" <<<"$names" || fail "Depends lacks $wanted"
 done
 echo "ok: run-time libraries and development packages in Depends"
+# The description names every program the package holds.
+description=$(dpkg-deb -f "$deb" Description)
+for program in $(grep -o '\./usr/bin/style_[a-z]*' <<<"$files" | xargs -n1 basename); do
+    grep -q "$program" <<<"$description" || fail "the description does not name $program"
+done
+echo "ok: the description names every demo program"
 
 # The library in the package looks for its images where the package puts them, and the
 # pkg-config file, read in the unpacked tree, names folders that exist there.
