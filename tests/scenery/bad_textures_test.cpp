@@ -246,3 +246,27 @@ TEST(BadTextures, ANewlineInAFailingNameStaysOnOneLine) {
     EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
     EXPECT_NE(err.find("no\\nsuch\\x1b[2J.tga"), std::string::npos) << err;
 }
+
+// A part whose material image is missing binds -1: that object shows one orange texel, so
+// the part stands out from a white floor, while an image that loaded keeps its own.
+TEST(BadTextures, MissingMaterialImageShowsItsColourNotWhite) {
+    ScratchTextures scratch;
+    fs::remove("Textures/Material_Scratch.tga");
+    testing::internal::CaptureStderr();
+    setupTestStage(true, 1, 3);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(bodyTexture, -1);
+    ASSERT_GT(gearTexture, 0);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(-1));
+    GLint width = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    ASSERT_EQ(width, 1);
+    unsigned char texel[4] = {0, 0, 0, 0};
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(texel[i], missingImageColour[i] * 255, 1) << i;
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(gearTexture));
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    EXPECT_GT(width, 1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
