@@ -1,9 +1,11 @@
 // The Linkage device under a real GL context: its parts follow the solved joints, stack in
 // layers, and its traces are bounded rings drawn as line strips.
 #include "JansenReference.h"
+#include "linkage/Bore.h"
 #include "linkage/JansenWalker.h"
 #include "linkage/Linkage.h"
 #include "mechanism/Pillar.h"
+#include "mechanism/Rail.h"
 #include "support/GlTest.h"
 
 #include <gtest/gtest.h>
@@ -268,3 +270,43 @@ TEST(LinkageDevice, JansenWalkerWalksThePublishedLeg) {
 }
 
 } // namespace
+
+// With pistons, a slider is a piston centred on its joint inside a cylinder that spans the
+// track, open towards the bars, as an engine looks.
+TEST(LinkageDevice, PistonRidesCentredOnItsJointInsideItsCylinder) {
+    setupTestStage(true);
+    LinkageModel model("engine");
+    const int axle = model.fixedJoint(0, 0), pin = model.joint(1, 0);
+    const int piston = model.joint(0, 3.4);
+    model.bar(pin, piston, 3.5);
+    model.slider(piston, model.fixedJoint(0, 2), model.fixedJoint(0, 6));
+    model.crank(axle, pin, linear(0, 90));
+    LinkageLook look;
+    look.pistons = true;
+    look.pistonDiameter = 0.9f;
+    look.pistonLength = 1.1f;
+    Linkage engine(std::move(model), look);
+    Rail* head = nullptr;
+    Bore* cylinder = nullptr;
+    for (Kivolet* part : engine.parts) {
+        if (auto* bore = dynamic_cast<Bore*>(part)) cylinder = bore;
+        if (auto* rail = dynamic_cast<Rail*>(part); rail && rail->length == 1.1f) head = rail;
+    }
+    ASSERT_NE(head, nullptr);
+    ASSERT_NE(cylinder, nullptr);
+    EXPECT_FLOAT_EQ(head->diameter, 0.9f);
+    EXPECT_GT(cylinder->innerDiameter, head->diameter); // it slides, not sticks
+    EXPECT_FLOAT_EQ(cylinder->length, 4);               // the track, 2 to 6
+    for (float t = 0; t < 4; t += 0.25f) {
+        engine.update(t);
+        const Vec4 middle = head->pointAt(0.5), joint = engine.jointPoint(piston);
+        EXPECT_NEAR(middle.x, joint.x, 1e-9) << t;
+        EXPECT_NEAR(middle.y, joint.y, 1e-9) << t;
+        // The piston's axis runs along the cylinder's.
+        const Vec4 start = cylinder->pointAt(0), end = cylinder->pointAt(1);
+        EXPECT_NEAR(start.x, 0, 1e-9);
+        EXPECT_NEAR(start.y, 2, 1e-9);
+        EXPECT_NEAR(end.y, 6, 1e-9);
+        EXPECT_NEAR(head->pointAt(1).y - head->pointAt(0).y, 1.1, 1e-6) << t;
+    }
+}
