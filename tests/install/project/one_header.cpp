@@ -16,6 +16,7 @@ class Pair : public KivoDev {
     Pair() {
         adopt(pinion, wheel);
         wheel.setPosition(mesh.secondCentre(pinion.position()));
+        setZ(0.3); // the gears' lower faces on the floor, not through it
     }
     void update(float t) override {
         pinion.setSpin(90.0 * t);
