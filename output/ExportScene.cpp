@@ -28,31 +28,7 @@ Trs placementOf(const Kivolet& part, bool hidden) {
     }
     for (int r = 0; r < 3; ++r)
         out.t[r] = m[12 + r] + m[8 + r] * part.lift;
-    // The unit quaternion of the rotation whose columns are the axes (Shepperd's method:
-    // the largest of the four candidates keeps the division well away from zero).
-    auto R = [&axis](int r, int c) { return axis[c][r]; };
-    const double trace = R(0, 0) + R(1, 1) + R(2, 2);
-    double* q = out.r;
-    if (trace > 0) {
-        const double k = 2 * std::sqrt(1 + trace);
-        q[3] = k / 4, q[0] = (R(2, 1) - R(1, 2)) / k, q[1] = (R(0, 2) - R(2, 0)) / k,
-        q[2] = (R(1, 0) - R(0, 1)) / k;
-    } else if (R(0, 0) > R(1, 1) && R(0, 0) > R(2, 2)) {
-        const double k = 2 * std::sqrt(1 + R(0, 0) - R(1, 1) - R(2, 2));
-        q[3] = (R(2, 1) - R(1, 2)) / k, q[0] = k / 4, q[1] = (R(0, 1) + R(1, 0)) / k,
-        q[2] = (R(0, 2) + R(2, 0)) / k;
-    } else if (R(1, 1) > R(2, 2)) {
-        const double k = 2 * std::sqrt(1 + R(1, 1) - R(0, 0) - R(2, 2));
-        q[3] = (R(0, 2) - R(2, 0)) / k, q[0] = (R(0, 1) + R(1, 0)) / k, q[1] = k / 4,
-        q[2] = (R(1, 2) + R(2, 1)) / k;
-    } else {
-        const double k = 2 * std::sqrt(1 + R(2, 2) - R(0, 0) - R(1, 1));
-        q[3] = (R(1, 0) - R(0, 1)) / k, q[0] = (R(0, 2) + R(2, 0)) / k,
-        q[1] = (R(1, 2) + R(2, 1)) / k, q[2] = k / 4;
-    }
-    const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-    for (int i = 0; i < 4; ++i)
-        q[i] /= length;
+    quaternionOfAxes(axis, out.r);
     return out;
 }
 
@@ -111,6 +87,33 @@ void Track::add(Trs placement) {
             into.push_back(static_cast<float>(now[c]));
     }
     ++samples;
+}
+
+void quaternionOfAxes(const double axis[3][3], double q[4]) {
+    // Shepperd's method: the largest of the four candidates keeps the division well away
+    // from zero.
+    auto R = [&axis](int r, int c) { return axis[c][r]; };
+    const double trace = R(0, 0) + R(1, 1) + R(2, 2);
+    if (trace > 0) {
+        const double k = 2 * std::sqrt(1 + trace);
+        q[3] = k / 4, q[0] = (R(2, 1) - R(1, 2)) / k, q[1] = (R(0, 2) - R(2, 0)) / k,
+        q[2] = (R(1, 0) - R(0, 1)) / k;
+    } else if (R(0, 0) > R(1, 1) && R(0, 0) > R(2, 2)) {
+        const double k = 2 * std::sqrt(1 + R(0, 0) - R(1, 1) - R(2, 2));
+        q[3] = (R(2, 1) - R(1, 2)) / k, q[0] = k / 4, q[1] = (R(0, 1) + R(1, 0)) / k,
+        q[2] = (R(0, 2) + R(2, 0)) / k;
+    } else if (R(1, 1) > R(2, 2)) {
+        const double k = 2 * std::sqrt(1 + R(1, 1) - R(0, 0) - R(2, 2));
+        q[3] = (R(0, 2) - R(2, 0)) / k, q[0] = (R(0, 1) + R(1, 0)) / k, q[1] = k / 4,
+        q[2] = (R(1, 2) + R(2, 1)) / k;
+    } else {
+        const double k = 2 * std::sqrt(1 + R(2, 2) - R(0, 0) - R(1, 1));
+        q[3] = (R(1, 0) - R(0, 1)) / k, q[0] = (R(0, 2) + R(2, 0)) / k,
+        q[1] = (R(1, 2) + R(2, 1)) / k, q[2] = k / 4;
+    }
+    const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    for (int i = 0; i < 4; ++i)
+        q[i] /= length;
 }
 
 std::vector<Track> sceneTracks(std::size_t expectedSamples) {

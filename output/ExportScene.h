@@ -40,6 +40,10 @@ struct Track {
     void add(Trs placement);
 };
 
+// The unit quaternion (x, y, z, w) of the rotation whose columns are the three unit axes
+// axis[0], axis[1], axis[2].
+void quaternionOfAxes(const double axis[3][3], double q[4]);
+
 // The scene's nodes in the order they are drawn: free parts, then each device with its
 // parts and, inside it, the devices it carries.
 std::vector<Track> sceneTracks(std::size_t expectedSamples);

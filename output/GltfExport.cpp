@@ -5,10 +5,12 @@
 #include "draw/Report.h"
 #include "draw/ShapeCapture.h"
 #include "frame/FrameTime.h"
+#include "frame/Window.h"
 #include "mechanism/KivoDev.h"
 #include "output/ExportScene.h"
 #include "output/PngFile.h"
 #include "scenery/Ground.h"
+#include "view/Camera.h"
 
 // The format's model and writer, built here without its image decoding and encoding:
 // images are handed to it as PNG bytes already, encoded by our own stb_image_write.
@@ -220,6 +222,57 @@ CapturedShape floorShape() {
     return shape;
 }
 
+// The view the program starts from (where R returns) as the file's camera: a child of the
+// root, so it stands in the library's frame, looking at the stage camera's target, whose
+// place its extras keep for a viewer that orbits it. None when the view is not a number.
+void addStageCamera(tinygltf::Model& model) {
+    const CameraView start = cameraStart();
+    const EyePosition offset = orbitEye(start.distance, start.azimuth, start.elevation);
+    const double target[3] = {cameraTarget.x, cameraTarget.y, cameraTarget.z};
+    const double eye[3] = {target[0] + offset.x, target[1] + offset.y, target[2] + offset.z};
+    auto unit = [](double v[3]) {
+        const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        if (!(length > 1e-12) || !std::isfinite(length)) return false;
+        for (int i = 0; i < 3; ++i)
+            v[i] /= length;
+        return true;
+    };
+    // glTF's camera looks along its -z with +y up: -z towards the target, x level.
+    double forward[3] = {-offset.x, -offset.y, -offset.z};
+    if (!unit(forward)) return;
+    double right[3] = {forward[1], -forward[0], 0};          // forward x (0, 0, 1)
+    if (!unit(right)) right[0] = 1, right[1] = right[2] = 0; // looking straight down or up
+    const double up[3] = {right[1] * forward[2] - right[2] * forward[1],
+                          right[2] * forward[0] - right[0] * forward[2],
+                          right[0] * forward[1] - right[1] * forward[0]};
+    const double axes[3][3] = {{right[0], right[1], right[2]},
+                               {up[0], up[1], up[2]},
+                               {-forward[0], -forward[1], -forward[2]}};
+    double q[4];
+    quaternionOfAxes(axes, q);
+
+    tinygltf::Camera camera;
+    camera.type = "perspective";
+    camera.perspective.yfov = cameraFieldOfView * 3.14159265358979323846 / 180;
+    camera.perspective.aspectRatio = aspectRatio(windowWidth, windowHeight);
+    camera.perspective.znear = nearPlaneDistance(start.distance, start.elevation, target[2]);
+    camera.perspective.zfar = farPlaneDistance(cameraFarthest());
+    model.cameras.push_back(camera);
+    tinygltf::Node node;
+    node.name = "camera";
+    node.camera = static_cast<int>(model.cameras.size()) - 1;
+    node.translation.assign(eye, eye + 3);
+    node.rotation.assign(q, q + 4);
+    tinygltf::Value::Array point;
+    for (double c : target)
+        point.emplace_back(c);
+    tinygltf::Value::Object extras;
+    extras["target"] = tinygltf::Value(point);
+    node.extras = tinygltf::Value(extras);
+    model.nodes.push_back(node);
+    model.nodes[0].children.push_back(static_cast<int>(model.nodes.size()) - 1);
+}
+
 // The model of the sampled scene.
 tinygltf::Model buildModel(std::vector<Track>& tracks, double fps, bool withFloor) {
     ModelBuilder b;
@@ -260,6 +313,7 @@ tinygltf::Model buildModel(std::vector<Track>& tracks, double fps, bool withFloo
         const int parentNode = track.parent < 0 ? 0 : nodeOf[track.parent];
         b.model.nodes[parentNode].children.push_back(nodeOf[i]);
     }
+    addStageCamera(b.model);
 
     tinygltf::Animation animation;
     animation.name = "motion";

@@ -345,6 +345,24 @@ try {
         PNG.sync.read(fs.readFileSync(options.parts))),
       Number(options['max-shade-difference'] ?? 0.25));
     }
+
+    // Opened with no camera asked for, the page starts from the file's own camera: the view
+    // the program starts from, which is the one the library's picture was drawn from.
+    const own = new URLSearchParams({
+      test: '1',
+      file: `files/${path.basename(options.file)}`,
+      size: `${width}x${height}`,
+      time: String(sampleTime),
+      background: 'ff00ff',
+    });
+    await page.goto(`${server.url}/viewer.html?${own}`, { waitUntil: 'load' });
+    await page.waitForFunction(() => window.viewer && window.viewer.state !== 'loading',
+      { timeout: 90000 });
+    const fromFile = PNG.sync.read(Buffer.from(await page.screenshot({ type: 'png',
+      clip: { x: 0, y: 0, width, height } })));
+    fs.writeFileSync(`${shotPrefix}-file-camera-t${sampleTime}.png`, PNG.sync.write(fromFile));
+    figure('intersection over union with the library\'s view, from the file\'s own camera',
+      intersectionOverUnion(fromFile, mask).iou, '>=', Number(options['min-iou'] ?? 0.95));
   }
 
   if (options['page-shot']) {

@@ -174,6 +174,8 @@ std::vector<Visit> matchNodes(const tinygltf::Model& model) {
     std::vector<int> top = model.nodes.at(root).children;
     // The floor, when exported, is the root's first child and no part of the scene.
     if (!top.empty() && model.nodes.at(top[0]).name == "floor") top.erase(top.begin());
+    // So is the stage's camera, its last child.
+    if (!top.empty() && model.nodes.at(top.back()).camera >= 0) top.pop_back();
     const std::vector<Kivolet*> free = drawnParts(freeParts);
     EXPECT_EQ(top.size(), free.size() + devices.size());
     if (top.size() != free.size() + devices.size()) return out;

@@ -5,7 +5,7 @@
 // own view instead of playing:
 //   size=WxH        the picture's size in pixels (800x600)
 //   eye=X,Y,Z       where the camera stands, in the library's frame (z up); without it
-//                   the camera frames the whole model as the playing page does
+//                   the camera starts where the playing page does
 //   target=X,Y,Z    the point it looks at (the origin)
 //   up=X,Y,Z        the camera's up (0,0,1)
 //   near=N, far=F   the clipping planes (0.1 and 5000)
@@ -74,6 +74,28 @@ function pictureSize() {
   if (!match || +match[1] < 1 || +match[2] < 1)
     throw new Error(`size="${text}" is not a size such as 800x600`);
   return [+match[1], +match[2]];
+}
+
+// Starts from the file's own camera, the view the program starts from, when it has one:
+// its place, direction and field of view, and the point it looks at (kept in its extras)
+// as the centre to orbit. Returns that centre, or null for a file without a camera.
+function startFromFileCamera(camera, gltf) {
+  const fileCamera = gltf.cameras?.find((c) => c.isPerspectiveCamera);
+  if (!fileCamera) return null;
+  gltf.scene.updateMatrixWorld(true);
+  fileCamera.getWorldPosition(camera.position);
+  fileCamera.getWorldQuaternion(camera.quaternion);
+  camera.fov = fileCamera.fov;
+  camera.near = fileCamera.near;
+  camera.far = fileCamera.far;
+  camera.updateProjectionMatrix();
+  const target = fileCamera.userData?.target;
+  if (Array.isArray(target) && target.length === 3 && fileCamera.parent)
+    return fileCamera.parent.localToWorld(new THREE.Vector3(...target));
+  // No target kept: the point straight ahead, as far as the model's centre.
+  const centre = new THREE.Box3().setFromObject(gltf.scene).getCenter(new THREE.Vector3());
+  const ahead = camera.getWorldDirection(new THREE.Vector3());
+  return camera.position.clone().addScaledVector(ahead, centre.sub(camera.position).dot(ahead));
 }
 
 // Looks at the whole model from where the stage camera starts (0.4 rad round from +x,
@@ -225,13 +247,13 @@ async function main() {
       camera.lookAt(fromLibraryFrame(target));
     } else {
       mixer.setTime(startTime);
-      frameModel(camera, gltf.scene);
+      if (!startFromFileCamera(camera, gltf)) frameModel(camera, gltf.scene);
     }
     viewer.showTime(startTime);
   } else {
     mixer.setTime(startTime);
     const controls = new OrbitControls(camera, renderer.domElement);
-    controls.target.copy(frameModel(camera, gltf.scene));
+    controls.target.copy(startFromFileCamera(camera, gltf) ?? frameModel(camera, gltf.scene));
     controls.update();
     window.addEventListener('resize', () => {
       camera.aspect = window.innerWidth / window.innerHeight;
