@@ -30,7 +30,7 @@ Matrix inverseRigid(const Matrix& m) {
 // Window position (-1..1 both ways) of p through projection and view.
 std::array<double, 2> onScreen(const Matrix& projection, const Matrix& view,
                                const std::array<double, 3>& p) {
-    const std::array<double, 3> e = apply(view, p);
+    const std::array<double, 3> e = ::apply(view, p);
     double clip[4];
     for (int r = 0; r < 4; ++r)
         clip[r] = projection[r] * e[0] + projection[4 + r] * e[1] + projection[8 + r] * e[2] +
@@ -88,7 +88,7 @@ TEST(GltfCamera, TheFilesCameraShowsTheSceneAsTheWindowDoes) {
         for (const std::array<double, 3>& p :
              {std::array<double, 3>{2, -1, 0}, {2, -1, 3}, {0, 0, 0}, {-3, 4, 1}, {5, 5, -1}}) {
             const auto window = onScreen(windowProjection, windowView, p);
-            const auto file = onScreen(projection, inverseRigid(cameraWorld), apply(yUp(), p));
+            const auto file = onScreen(projection, inverseRigid(cameraWorld), ::apply(yUp(), p));
             EXPECT_NEAR(file[0], window[0], 1e-5) << p[0] << " " << p[1] << " " << p[2];
             EXPECT_NEAR(file[1], window[1], 1e-5) << p[0] << " " << p[1] << " " << p[2];
         }
