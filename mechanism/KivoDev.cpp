@@ -1,5 +1,7 @@
 #include "mechanism/KivoDev.h"
 
+#include "mechanism/PartNames.h"
+
 #include "draw/Gl.h"
 #include "draw/Report.h"
 #include "draw/ShapeRecorder.h"
@@ -95,14 +97,15 @@ void KivoDev::adoptParts(std::initializer_list<Kivolet*> named) {
         ++index;
         const std::string which = "adopt: part " + std::to_string(index) + " of " + count;
         if (part == this) {
-            reportProblem(which + " is the device itself: left out");
+            reportProblem(which + " (" + describePart(*this) + ") is the device itself: left out");
             continue;
         }
         if (removeLast<Kivolet>(freeParts, part)) {
             part->owner = this;
             parts.push_back(part);
         } else if (adoptedAnywhere(part)) {
-            reportProblem(which + " belongs to a device already: left out");
+            reportProblem(which + " (" + describePart(*part) +
+                          ") belongs to a device already: left out");
         } else {
             reportProblem(which + " is not built yet (or destroyed already): left out");
         }

@@ -56,9 +56,11 @@ TEST(AdoptByName, RefusesPartsNotFreeOrNotBuiltAndTakesTheRest) {
     AdoptsTooEarly early;
     const std::vector<std::string> said = linesOf(testing::internal::GetCapturedStderr());
     ASSERT_EQ(said.size(), 4u);
-    EXPECT_EQ(said[0], "kivo: adopt: part 2 of 4 belongs to a device already: left out");
-    EXPECT_EQ(said[1], "kivo: adopt: part 3 of 4 belongs to a device already: left out");
-    EXPECT_EQ(said[2], "kivo: adopt: part 4 of 4 is the device itself: left out");
+    EXPECT_EQ(said[0], "kivo: adopt: part 2 of 4 (Kivolet 3 of ByName) belongs to a device "
+                       "already: left out");
+    EXPECT_EQ(said[1], "kivo: adopt: part 3 of 4 (Kivolet of Grabber) belongs to a device "
+                       "already: left out");
+    EXPECT_EQ(said[2], "kivo: adopt: part 4 of 4 (Grabber) is the device itself: left out");
     EXPECT_EQ(said[3],
               "kivo: adopt: part 2 of 2 is not built yet (or destroyed already): left out");
     EXPECT_EQ(grabber.parts, (std::vector<Kivolet*>{&grabber.mine}));
