@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -62,7 +63,7 @@ TEST(ExportCycle, ThePeriodIsTheFirstWholeReturnOfEveryPart) {
 }
 
 TEST(ExportCycle, NoPeriodForMotionThatNeverComesBackOrNeverMoves) {
-    Kivolet part;
+    Kivolet part, late;
     const struct {
         const char* what;
         std::function<void(double)> place;
@@ -70,6 +71,13 @@ TEST(ExportCycle, NoPeriodForMotionThatNeverComesBackOrNeverMoves) {
         {"drifting away", [&](double t) { part.setX(t); }},
         {"turning at an irrational rate", [&](double t) { part.setSpin(100 * std::sqrt(2) * t); }},
         {"standing still", [&](double) { part.setX(3); }},
+        // Back after 1 s, and still so for a few samples, but the other part then sets off:
+        // the first return alone is no cycle.
+        {"one part turning, another starting late",
+         [&](double t) {
+             part.setSpin(360 * t);
+             late.setX(std::max(0.0, t - 1.3));
+         }},
         // Back by a hair more than the tolerance (a ten-thousandth of the scene's size).
         {"almost back",
          [&](double t) {
@@ -79,6 +87,7 @@ TEST(ExportCycle, NoPeriodForMotionThatNeverComesBackOrNeverMoves) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         part.resetPose();
+        late.resetPose();
         EXPECT_EQ(periodOf(c.place, 30, 901), 0u);
     }
 }
