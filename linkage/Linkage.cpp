@@ -3,7 +3,6 @@
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
 #include "draw/Report.h"
-#include "linkage/Bore.h"
 #include "linkage/PartPlacement.h"
 
 #include <algorithm>
@@ -99,16 +98,20 @@ Linkage::Linkage(LinkageModel model, LinkageLook look) : linkage(std::move(model
             const float diameter =
                 style.pistonDiameter > 0 ? style.pistonDiameter : style.barWidth * 3;
             pistonLength = style.pistonLength > 0 ? style.pistonLength : diameter;
-            tracks.push_back(std::make_unique<Bore>(length, diameter * 1.04f, diameter * 1.3f));
-            blocks.push_back(std::make_unique<Rail>(pistonLength, diameter, 0.0f, 0.0f));
+            bores.push_back(std::make_unique<Bore>(length, diameter * 1.04f, diameter * 1.3f));
+            pistons.push_back(std::make_unique<Rail>(pistonLength, diameter, 0.0f, 0.0f));
+            sliderTracks.push_back(bores.back().get());
+            sliderBlocks.push_back(pistons.back().get());
             continue;
         }
         const float d = style.barWidth * 0.6f;
         tracks.push_back(std::make_unique<Rail>(length, d, d * 1.4f, d * 1.4f));
         blocks.push_back(std::make_unique<Tube>(style.barWidth * 2, d * 1.8f, style.barWidth * 0.3f,
                                                 d * 1.2f, style.barWidth * 0.3f));
+        sliderTracks.push_back(tracks.back().get());
+        sliderBlocks.push_back(blocks.back().get());
     }
-    adopt(static_cast<int>(beams.size() + pins.size() + tracks.size() + blocks.size()));
+    adopt(static_cast<int>(beams.size() + pins.size() + 2 * sliderTracks.size()));
     place();
 }
 
@@ -160,14 +163,14 @@ void Linkage::place() {
         const double z = layerHeight(layerOfPiece[pieceOfSlider[s]]);
         const Point2 a = scaled(sliders[s].lineA), b = scaled(sliders[s].lineB);
         Point2 at = scaled(sliders[s].joint);
-        put(*tracks[s], poseAlongZ(a, b, z));
+        put(*sliderTracks[s], poseAlongZ(a, b, z));
         if (pistonLength >
             0) { // a piston starts half its length back, so its middle is on the joint
             const double length = std::hypot(b.x - a.x, b.y - a.y);
             const double back = length > 0 ? pistonLength * 0.5 / length : 0;
             at = {at.x - (b.x - a.x) * back, at.y - (b.y - a.y) * back};
         }
-        put(*blocks[s], poseAlongZ(at, {at.x + b.x - a.x, at.y + b.y - a.y}, z));
+        put(*sliderBlocks[s], poseAlongZ(at, {at.x + b.x - a.x, at.y + b.y - a.y}, z));
     }
     const int jointCount = static_cast<int>(linkage.joints().size());
     for (auto& trace : traces)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "linkage/Bore.h"
 #include "linkage/LinkageModel.h"
 #include "mechanism/Beam.h"
 #include "mechanism/KivoDev.h"
@@ -96,9 +97,14 @@ class Linkage : public KivoDev {
     std::vector<std::unique_ptr<Beam>> beams;
     std::vector<std::unique_ptr<Rail>> pins;
     std::vector<int> pinJoint, pinLowLayer;
-    std::vector<std::unique_ptr<Kivolet>> tracks; // a Rail, or a Bore for a piston
-    std::vector<std::unique_ptr<Kivolet>> blocks; // a Tube centred on the joint, or a piston
-    float pistonLength = 0;                       // 0: no pistons
+    // Each slider's track and block: a Rail and a Tube centred on the joint, or a Bore and
+    // a piston (a Rail). Owned by type (parts are never deleted through Kivolet), placed
+    // through sliderTracks and sliderBlocks.
+    std::vector<std::unique_ptr<Rail>> tracks, pistons;
+    std::vector<std::unique_ptr<Tube>> blocks;
+    std::vector<std::unique_ptr<Bore>> bores;
+    std::vector<Kivolet*> sliderTracks, sliderBlocks;
+    float pistonLength = 0; // 0: no pistons
     std::vector<std::unique_ptr<JointTrace>> traces;
     std::vector<Attachment> attachments;
 
