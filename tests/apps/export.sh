@@ -6,6 +6,7 @@
 # finds no error and no warning in it:
 #  - --export FILE.glb --seconds 2 --fps 10: status 0, nothing printed, a binary glTF;
 #  - for the first program also FILE.gltf (JSON, its buffers embedded) and --export-floor;
+#  - the engine also at its default length, one whole cycle of its motion;
 #  - a file that cannot be written (a folder, a missing folder, a file-size limit as on a
 #    full disk): status 1, one kivo: line, no file left behind;
 #  - --export with --record: status 2, one kivo: line, nothing written;
@@ -60,6 +61,18 @@ grep -q '"data:application/octet-stream;base64,' "$WORK/$first.gltf" ||
     fail "$first.gltf does not hold its buffer"
 mv "$WORK/$first.gltf" "$TMP/$first.gltf"
 files+=("$TMP/$first.gltf")
+
+# A program whose motion repeats, exported at its default length: one whole cycle.
+for app in "$@"; do
+    [ "$app" = engine ] || continue
+    APP_ARGS=(--export cycle.glb)
+    start_app "$app"
+    wait_exit 120
+    expect_exit_zero "--export cycle.glb"
+    expect_silent
+    mv "$WORK/cycle.glb" "$TMP/$app-cycle.glb"
+    files+=("$TMP/$app-cycle.glb")
+done
 
 validate "${files[@]}" || fail "the validator found errors or warnings"
 [ -z "$validator" ] || note "ok: the validator finds no error and no warning in ${#files[@]} exports"
