@@ -1,5 +1,6 @@
 // Linkages driven to a dead point: what a held linkage shows, and where a crank that comes
 // back the other way round ends up, against constructions the tests work out themselves.
+#include "PlaneConstruction.h"
 #include "linkage/LinkageModel.h"
 
 #include <gtest/gtest.h>
@@ -12,37 +13,9 @@
 #include <vector>
 
 using namespace kivo;
+using namespace kivo::testing_plane;
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
-
-Point2 at(Point2 c, double r, double degrees) {
-    return {c.x + r * std::cos(degrees * pi / 180), c.y + r * std::sin(degrees * pi / 180)};
-}
-
-// The intersection of circle (a, ra) with circle (b, rb) left of the direction a -> b.
-Point2 meetLeft(Point2 a, double ra, Point2 b, double rb) {
-    const double dx = b.x - a.x, dy = b.y - a.y, d = std::hypot(dx, dy);
-    const double along = (ra * ra - rb * rb + d * d) / (2 * d);
-    const double h = std::sqrt(std::max(0.0, ra * ra - along * along));
-    return {a.x + (along * dx - h * dy) / d, a.y + (along * dy + h * dx) / d};
-}
-
-double gap(Point2 a, Point2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
-std::string stderrOf(const std::function<void()>& run) {
-    testing::internal::CaptureStderr();
-    run();
-    return testing::internal::GetCapturedStderr();
-}
-
-int lines(const std::string& text) {
-    int count = 0;
-    for (size_t at = text.find("kivo:"); at != std::string::npos; at = text.find("kivo:", at + 1))
-        ++count;
-    return count;
-}
 
 // A linkage with one driver, and where its joints belong (by joint number) for a driver
 // value: a crank's angle in degrees or a slider's place along its track.

@@ -1,5 +1,6 @@
 // A second bar between two joints already joined, given either way round or as a plate's
 // edge: named once as redundant, left out, and the linkage moves as it would without it.
+#include "PlaneConstruction.h"
 #include "linkage/LinkageModel.h"
 
 #include <gtest/gtest.h>
@@ -11,31 +12,9 @@
 #include <vector>
 
 using namespace kivo;
+using namespace kivo::testing_plane;
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
-
-Point2 at(Point2 c, double r, double degrees) {
-    return {c.x + r * std::cos(degrees * pi / 180), c.y + r * std::sin(degrees * pi / 180)};
-}
-
-// The intersection of circle (a, ra) with circle (b, rb) left of the direction a -> b.
-Point2 meetLeft(Point2 a, double ra, Point2 b, double rb) {
-    const double dx = b.x - a.x, dy = b.y - a.y, d = std::hypot(dx, dy);
-    const double along = (ra * ra - rb * rb + d * d) / (2 * d);
-    const double h = std::sqrt(std::max(0.0, ra * ra - along * along));
-    return {a.x + (along * dx - h * dy) / d, a.y + (along * dy + h * dx) / d};
-}
-
-double gap(Point2 a, Point2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
-int lines(const std::string& text) {
-    int count = 0;
-    for (size_t at = text.find("kivo:"); at != std::string::npos; at = text.find("kivo:", at + 1))
-        ++count;
-    return count;
-}
 
 // A crank-rocker (ground A = (0, 0) to D = (4, 0), crank 1.5 to B, coupler 3 to C, rocker
 // 2.6) with a dyad hung from C: E is 3 from C and 3 from G = (5.5, 3.5), which C never comes
