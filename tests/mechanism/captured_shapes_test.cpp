@@ -147,20 +147,7 @@ std::vector<Triangle> listTriangles(int list) {
     return out;
 }
 
-const struct {
-    const char* name;
-    PartMaker make;
-} parts[] = {
-    {"pillar with foot", maker<Pillar>(6, 1, 1, 2)},
-    {"pillar without foot", maker<Pillar>(5, 0.5f, 0, 1)},
-    {"rail with balls", maker<Rail>(10, 0.5f, 1, 1)},
-    {"rail with caps", maker<Rail>(10, 0.5f, 0.2f, 0.3f)},
-    {"tube", maker<Tube>(2, 1, 0.3f, 0.5f, 0.3f)},
-    {"beam with plates", maker<Beam>(10, 1.2f, 0.3f, 1.8f, 0.5f, 0.1f)},
-    {"beam without plates", maker<Beam>(5, 0.3f, 0.1f, 1, 0.5f, 0)},
-    {"gear with a bore", maker<Gear>(20, 0.5f, 0.6f, 0.5f)},
-    {"gear without a bore", maker<Gear>(9, 0.3f, 0.4f, 0)},
-};
+const std::vector<NamedPart>& parts = everyPartKind();
 
 // Scratch binds one image for bodies and caps, Wood its own for each.
 class CapturedShapes : public testing::TestWithParam<int> {};
@@ -179,7 +166,7 @@ TEST_P(CapturedShapes, EverySurfaceHoldsTheTrianglesItsListDraws) {
     for (const auto& part : parts)
         lineStyle.push_back(part.make()->capturedShape);
     setupTestStage(true, 1, GetParam());
-    for (std::size_t i = 0; i < std::size(parts); ++i) {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
         SCOPED_TRACE(parts[i].name);
         const auto built = parts[i].make();
         ASSERT_TRUE(built->capturedShape && lineStyle[i]);

@@ -67,19 +67,7 @@ template <typename Make> Prims litShapeOf(const Make& make) {
     return prims;
 }
 
-const struct {
-    const char* name;
-    PartMaker make;
-} parts[] = {
-    {"pillar with foot", maker<Pillar>(6, 1, 1, 2)},
-    {"pillar without foot", maker<Pillar>(5, 0.5f, 0, 1)},
-    {"rail with balls", maker<Rail>(10, 0.5f, 1, 1)},
-    {"rail with caps", maker<Rail>(10, 0.5f, 0.2f, 0.3f)},
-    {"tube", maker<Tube>(2, 1, 0.3f, 0.5f, 0.3f)},
-    {"beam with plates", maker<Beam>(10, 1.2f, 0.3f, 1.8f, 0.5f, 0.1f)},
-    {"beam without plates", maker<Beam>(5, 0.3f, 0.1f, 1, 0.5f, 0)},
-    {"gear", maker<Gear>(20, 0.5f, 0.6f, 0.5f)},
-};
+const std::vector<NamedPart>& parts = everyPartKind();
 
 RecordingChoices only(bool RecordingChoices::*choice) {
     RecordingChoices c = literal;

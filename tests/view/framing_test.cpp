@@ -97,6 +97,32 @@ void addDrawnScene(WindowBox& box) {
         }
     }
 }
+
+// Where the device's motion over two seconds lands in the window, seen from the view the
+// next frame step places.
+WindowBox drawnOverTwoSeconds(KivoDev& device) {
+    glLoadIdentity();
+    advanceCamera(); // the view for the next frame, as the frame step places it
+    WindowBox box;
+    for (float t = 0; t <= 2.0f; t += 0.125f) {
+        device.update(t);
+        addDrawnScene(box);
+    }
+    return box;
+}
+
+// Checks that nothing lies within the margin (no part is cut by the view's edges) and
+// returns how much of the rest the drawing fills: the larger of its width and height
+// shares.
+double filledWithinMargin(const WindowBox& box, int width, int height, double margin) {
+    const double keepX = margin * width / 2, keepY = margin * height / 2;
+    EXPECT_GE(box.minX, keepX - 1);
+    EXPECT_LE(box.maxX, width - keepX + 1);
+    EXPECT_GE(box.minY, keepY - 1);
+    EXPECT_LE(box.maxY, height - keepY + 1);
+    return std::max((box.maxX - box.minX) / (width - 2 * keepX),
+                    (box.maxY - box.minY) / (height - 2 * keepY));
+}
 } // namespace
 
 TEST(FrameDevice, DevicesOfVeryDifferentSizesFillTheViewWithinTheMargin) {
@@ -112,26 +138,11 @@ TEST(FrameDevice, DevicesOfVeryDifferentSizesFillTheViewWithinTheMargin) {
         SCOPED_TRACE(testing::Message() << "size " << c.size);
         Swinger device(c.size, c.at);
         frameDevice(device, 2.0, margin);
-        glLoadIdentity();
-        advanceCamera(); // the view for the next frame, as the frame step places it
-        WindowBox box;
-        for (float t = 0; t <= 2.0f; t += 0.125f) {
-            device.update(t);
-            addDrawnScene(box);
-        }
+        const WindowBox box = drawnOverTwoSeconds(device);
         ASSERT_GT(box.vertices, 1000u);
-        // Nothing within the margin: no part is cut by the view's edges.
-        const double keepX = margin * width / 2, keepY = margin * height / 2;
-        EXPECT_GE(box.minX, keepX - 1);
-        EXPECT_LE(box.maxX, width - keepX + 1);
-        EXPECT_GE(box.minY, keepY - 1);
-        EXPECT_LE(box.maxY, height - keepY + 1);
-        // And the device fills the rest: most of its width or height. (The framing fits the
-        // parts' boxes, whose corners stand out beyond round parts: the big gear's box
-        // takes about a fifth more room than the gear.)
-        const double filled = std::max((box.maxX - box.minX) / (width - 2 * keepX),
-                                       (box.maxY - box.minY) / (height - 2 * keepY));
-        EXPECT_GT(filled, 0.75);
+        // Nothing within the margin, and the device fills most of the rest's width or
+        // height.
+        EXPECT_GT(filledWithinMargin(box, width, height, margin), 0.75);
         // The camera can come nearer than its framed view, and farther.
         EXPECT_LE(cameraNearest(), cameraDistance / 4 + 1e-6f);
         EXPECT_GE(cameraFarthest(), cameraDistance * 4 - 1e-3f);
@@ -203,21 +214,7 @@ TEST(FrameDevice, TurningGearFillsTheViewAndPartsBelowTheFloorAreNamed) {
         testing::internal::CaptureStderr();
         frameDevice(table, 2.0, margin);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-        glLoadIdentity();
-        advanceCamera();
-        WindowBox box;
-        for (float t = 0; t <= 2.0f; t += 0.125f) {
-            table.update(t);
-            addDrawnScene(box);
-        }
-        const double keepX = margin * width / 2, keepY = margin * height / 2;
-        EXPECT_GE(box.minX, keepX - 1);
-        EXPECT_LE(box.maxX, width - keepX + 1);
-        EXPECT_GE(box.minY, keepY - 1);
-        EXPECT_LE(box.maxY, height - keepY + 1);
-        const double filled = std::max((box.maxX - box.minX) / (width - 2 * keepX),
-                                       (box.maxY - box.minY) / (height - 2 * keepY));
-        EXPECT_GT(filled, 0.9);
+        EXPECT_GT(filledWithinMargin(drawnOverTwoSeconds(table), width, height, margin), 0.9);
     }
     {
         Turntable sunk(-1);
