@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cxxabi.h>
+#include <map>
+#include <typeindex>
 #include <typeinfo>
 #include <vector>
 
@@ -24,6 +26,11 @@ template <typename T> std::string numberedKind(const Kivolet& part, const std::v
 } // namespace
 
 std::string kindOf(const Kivolet& part) {
+    // Naming every part of a big scene compares each with its siblings' kinds: demangle each
+    // class once.
+    static std::map<std::type_index, std::string> known;
+    const auto found = known.find(typeid(part));
+    if (found != known.end()) return found->second;
     int status = 0;
     char* demangled = abi::__cxa_demangle(typeid(part).name(), nullptr, nullptr, &status);
     std::string kind = status == 0 && demangled ? demangled : typeid(part).name();
@@ -31,7 +38,8 @@ std::string kindOf(const Kivolet& part) {
     // Templates keep their arguments; only the scope in front of the name goes.
     const std::size_t angle = kind.find('<');
     const std::size_t scope = kind.rfind("::", angle);
-    return scope == std::string::npos ? kind : kind.substr(scope + 2);
+    if (scope != std::string::npos) kind = kind.substr(scope + 2);
+    return known.emplace(typeid(part), kind).first->second;
 }
 
 std::string nameOf(const Kivolet& part) {
