@@ -168,7 +168,7 @@ bool triangleCorners(unsigned mode, std::size_t count, std::vector<std::size_t>&
         return true;
     case GL_QUAD_STRIP:
         for (std::size_t i = 0; i + 3 < count; i += 2)
-            out.insert(out.end(), {i, i + 1, i + 2, i + 1, i + 3, i + 2});
+            out.insert(out.end(), {i, i + 1, i + 3, i, i + 3, i + 2});
         return true;
     default:
         return false;
