@@ -105,20 +105,24 @@ OverlayLayout overlayLayout(const std::string& text, int windowWidth, int window
 
 void countOverlayFrame(long ticks) { meter.addFrame(ticks); }
 
-void drawOverlay() {
-    if (!shown || !stageWindow) return;
-    int width = 0, height = 0;
-    glfwGetFramebufferSize(stageWindow, &width, &height);
-    if (width <= 0 || height <= 0) return;
-    const std::string text =
-        overlayText({meter.framesPerSecond(), meter.millisecondsPerFrame(), elapsedSeconds,
-                     animationSpeed(), animationPaused(), recording()});
-    const OverlayLayout layout = overlayLayout(text, width, height);
+namespace {
+std::string message;
+
+// Draws `text` in a dark box at (x, y) (window pixels from the top left, or from the
+// bottom when `fromBottom`), in `colour`, and gives every GL state back.
+void drawTextBox(const std::string& text, int width, int height, bool fromBottom,
+                 const unsigned char colour[4]) {
+    OverlayLayout layout = overlayLayout(text, width, height);
+    if (fromBottom) {
+        const float up = height - layout.boxHeight - 2 * layout.boxY;
+        layout.boxY += up;
+        layout.textY += up;
+    }
     std::vector<char> copy = mutableCopy(text);
     std::vector<char> quads(64 * 1024);
-    unsigned char white[4] = {255, 255, 255, 255};
+    unsigned char c[4] = {colour[0], colour[1], colour[2], colour[3]};
     const int quadCount =
-        stb_easy_font_print(0, 0, copy.data(), white, quads.data(), static_cast<int>(quads.size()));
+        stb_easy_font_print(0, 0, copy.data(), c, quads.data(), static_cast<int>(quads.size()));
 
     // Everything changed here is given back: attributes, client arrays, all three matrices.
     glPushAttrib(GL_ALL_ATTRIB_BITS);
@@ -167,6 +171,51 @@ void drawOverlay() {
     glMatrixMode(static_cast<GLenum>(matrixMode));
     glPopClientAttrib();
     glPopAttrib();
+}
+} // namespace
+
+std::string wrappedForWidth(const std::string& text, int columns) {
+    columns = std::max(columns, 8);
+    std::string out, line;
+    for (char c : text) {
+        if (c == '\n' || static_cast<int>(line.size()) >= columns) {
+            // Break at the last space of a long line, if it has one.
+            std::size_t cut = line.size();
+            if (c != '\n') {
+                const std::size_t space = line.rfind(' ');
+                if (space != std::string::npos && space > 0) cut = space;
+            }
+            out += line.substr(0, cut) + "\n";
+            line = cut < line.size() ? line.substr(cut + 1) : "";
+            if (c == '\n') continue;
+        }
+        line += c;
+    }
+    return out + line;
+}
+
+void showMessage(const std::string& text) { message = text; }
+const std::string& shownMessage() { return message; }
+
+void drawOverlay() {
+    if (!stageWindow || (!shown && message.empty())) return;
+    int width = 0, height = 0;
+    glfwGetFramebufferSize(stageWindow, &width, &height);
+    if (width <= 0 || height <= 0) return;
+    if (shown) {
+        const unsigned char white[4] = {255, 255, 255, 255};
+        drawTextBox(overlayText({meter.framesPerSecond(), meter.millisecondsPerFrame(),
+                                 elapsedSeconds, animationSpeed(), animationPaused(),
+                                 recording()}),
+                    width, height, false, white);
+    }
+    if (!message.empty()) {
+        // stb_easy_font's letters are about 6 pixels wide at scale 1.
+        const int scale = height >= 1200 ? 2 : 1;
+        const unsigned char red[4] = {255, 110, 90, 255};
+        drawTextBox(wrappedForWidth(message, (width - 40) / (6 * scale)), width, height, true,
+                    red);
+    }
 }
 
 } // namespace kivo

@@ -51,6 +51,15 @@ struct OverlayLayout {
 };
 OverlayLayout overlayLayout(const std::string& text, int windowWidth, int windowHeight);
 
+// A message the window shows in red at its bottom left, over the scene, until it is
+// replaced or cleared (empty): a mistake the user must see even without a terminal (a
+// mechanism file that no longer reads). Shown whether the overlay is or not.
+void showMessage(const std::string& text);
+const std::string& shownMessage();
+// Pure: the text broken into lines of at most `columns` characters (at spaces where a line
+// has one), for a box that must fit the window.
+std::string wrappedForWidth(const std::string& text, int columns);
+
 // Stage side: counts a frame for the meter; draws the overlay (when shown) into the
 // current buffer.
 void countOverlayFrame(long ticks);

@@ -52,7 +52,14 @@ bool isOpaqueTexture(int id) {
     return found != opacity().end() && found->second;
 }
 
+namespace {
+int generation = 0;
+} // namespace
+
+int textureGeneration() { return generation; }
+
 void forgetTextures() {
+    ++generation;
     opacity().clear();
     sameImages().clear();
 }

@@ -51,6 +51,8 @@ int sameImageTexture(int id); // the first object made from id's image; id itsel
 // Forgets what was noted of texture objects: they went with their GL context, and a new
 // context hands out the same names again.
 void forgetTextures();
+// Counts forgetTextures calls: texture ids kept from an earlier count name nothing now.
+int textureGeneration();
 
 // Nearest whole number of repeats (halves away from zero, taken in float), at least 1.
 int repeatCount(double x);

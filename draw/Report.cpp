@@ -74,7 +74,18 @@ std::string nearestName(const std::string& asked, const std::vector<std::string>
     return best;
 }
 
+namespace {
+HeldReports* holding = nullptr;
+} // namespace
+
+HeldReports::HeldReports() : outer(holding) { holding = this; }
+HeldReports::~HeldReports() { holding = outer; }
+
 void reportProblem(const std::string& message) {
+    if (holding) {
+        holding->held.push_back(message);
+        return;
+    }
     // One write per line, so lines from several threads or processes never interleave.
     // A file name may hold a newline or a terminal's escape codes: they are shown escaped,
     // so the report stays one line and cannot rewrite the terminal.

@@ -20,4 +20,21 @@ std::string escapedForOneLine(const std::string& text);
 // none is that close. Case is ignored.
 std::string nearestName(const std::string& asked, const std::vector<std::string>& known);
 
+// While one lives, the lines reportProblem is given are kept here instead of printed: a
+// loader that builds from a file says what went wrong at the place in the file that caused
+// it, not in the library's words on stderr. They nest; the innermost keeps the lines.
+class HeldReports {
+  public:
+    HeldReports();
+    ~HeldReports();
+    HeldReports(const HeldReports&) = delete;
+    HeldReports& operator=(const HeldReports&) = delete;
+    const std::vector<std::string>& lines() const { return held; }
+
+  private:
+    friend void reportProblem(const std::string& message);
+    std::vector<std::string> held;
+    HeldReports* outer;
+};
+
 } // namespace kivo

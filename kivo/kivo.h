@@ -3,9 +3,9 @@
 // The whole public interface of kivo in one include: parts and devices (mechanism/), planar
 // linkages (linkage/), the drawing toolkit (draw/), textures and the floor (scenery/), the
 // window and the clocks (frame/), the camera (view/), pictures and exports (output/), keys and
-// the overlay (controls/), and the stage with its loop and command line (stage/). Each header
-// can still be included by itself, as <kivo/stage/Stage.h> from the installed package or
-// "stage/Stage.h" inside this tree.
+// the overlay (controls/), the stage with its loop and command line (stage/), and mechanism
+// files (mechfile/). Each header can still be included by itself, as <kivo/stage/Stage.h>
+// from the installed package or "stage/Stage.h" inside this tree.
 
 #include "draw/DrawState.h"
 #include "draw/GearProfile.h"
@@ -56,3 +56,5 @@
 
 #include "stage/CommandLine.h"
 #include "stage/Stage.h"
+
+#include "mechfile/MechanismFile.h"

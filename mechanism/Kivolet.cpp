@@ -85,6 +85,24 @@ void Kivolet::draw() {
         glShadeModel(GL_SMOOTH);
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     }
+    // Lists set colours of their own (a beam's plates, a rail's balls), so a tint cannot
+    // be a current colour: it is the light's instead, which multiplies every lit colour.
+    const bool tinted = tint[0] != 1.0f || tint[1] != 1.0f || tint[2] != 1.0f;
+    if (tinted) glPushAttrib(GL_LIGHTING_BIT);
+    if (tinted) {
+        float diffuse[4], ambient[4], sceneAmbient[4];
+        glGetLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+        glGetLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+        glGetFloatv(GL_LIGHT_MODEL_AMBIENT, sceneAmbient);
+        for (int i = 0; i < 3; ++i) {
+            diffuse[i] *= tint[i];
+            ambient[i] *= tint[i];
+            sceneAmbient[i] *= tint[i];
+        }
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+        glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, sceneAmbient);
+    }
     recompute();
     glMatrixMode(GL_TEXTURE);
     glPushMatrix();
@@ -100,6 +118,7 @@ void Kivolet::draw() {
     const int list = listToDraw(*this);
     if (list != 0) glCallList(static_cast<GLuint>(list));
     if (cull) glDisable(GL_CULL_FACE);
+    if (tinted) glPopAttrib();
     glMatrixMode(GL_TEXTURE);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

@@ -42,6 +42,9 @@ class Kivolet {
     // The list draws a closed opaque solid whose facets wind counter-clockwise seen from
     // outside: the frame step may cull the faces turned away (see cullClosedParts).
     bool closedSolid = false;
+    // A colour the part's surfaces are multiplied by (with the material's image, or the
+    // line style's grey): white leaves them as they are.
+    float tint[3] = {1.0f, 1.0f, 1.0f};
     // What the user called it (setName); empty: a name from its kind and owner (nameOf).
     std::string givenName;
     // The textured shape's triangles, kept only while shapeCaptureWanted (for an export).
@@ -82,6 +85,11 @@ class Kivolet {
     void setVisible(bool v) { visible = v; }
     // The part's name in messages, exports and wherever the library shows it (nameOf).
     void setName(std::string n) { givenName = std::move(n); }
+    void setTint(float red, float green, float blue) {
+        tint[0] = red;
+        tint[1] = green;
+        tint[2] = blue;
+    }
 
     // Moves d along the local x axis as stored; does not recompute first.
     void advance(double d);

@@ -173,7 +173,7 @@ class ModelBuilder {
     }
 
     // A mesh of the shape's surfaces; -1 when it has no triangles.
-    int mesh(const CapturedShape& shape) {
+    int mesh(const CapturedShape& shape, const float tint[3] = nullptr) {
         tinygltf::Mesh mesh;
         for (const CapturedSurface& surface : shape.surfaces) {
             if (surface.indices.empty()) continue;
@@ -189,7 +189,13 @@ class ModelBuilder {
                 floats(positions, 3, TINYGLTF_TYPE_VEC3, TINYGLTF_TARGET_ARRAY_BUFFER, true);
             p.attributes["NORMAL"] =
                 floats(normals, 3, TINYGLTF_TYPE_VEC3, TINYGLTF_TARGET_ARRAY_BUFFER, false);
-            p.material = material(surface.texture, surface.colour);
+            // The part's tint multiplies the colour its list was recorded with, as the
+            // window's current colour does.
+            float colour[4] = {surface.colour[0], surface.colour[1], surface.colour[2],
+                               surface.colour[3]};
+            for (int i = 0; tint && i < 3; ++i)
+                colour[i] *= tint[i];
+            p.material = material(surface.texture, colour);
             if (model.materials[p.material].pbrMetallicRoughness.baseColorTexture.index >= 0)
                 p.attributes["TEXCOORD_0"] =
                     floats(texCoords, 2, TINYGLTF_TYPE_VEC2, TINYGLTF_TARGET_ARRAY_BUFFER, false);
@@ -303,7 +309,7 @@ tinygltf::Model buildModel(std::vector<Track>& tracks, double fps, bool withFloo
         tinygltf::Node node;
         node.name = names[i];
         if (!track.device && track.part->capturedShape)
-            node.mesh = b.mesh(*track.part->capturedShape);
+            node.mesh = b.mesh(*track.part->capturedShape, track.part->tint);
         const Trs& first = track.first;
         node.translation.assign(first.t, first.t + 3);
         node.rotation.assign(first.r, first.r + 4);

@@ -1,0 +1,169 @@
+#include "mechfile/MechanismCommand.h"
+
+#include "controls/Overlay.h"
+#include "draw/Report.h"
+#include "frame/FrameTime.h"
+#include "frame/Window.h"
+#include "mechanism/KivoDev.h"
+#include "mechfile/MechanismFile.h"
+#include "output/Signals.h"
+#include "stage/CommandLine.h"
+#include "stage/Stage.h"
+#include "view/Camera.h"
+#include "view/Framing.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+namespace kivo {
+
+FileStamp stampOf(const std::string& path) {
+    struct stat s {};
+    FileStamp stamp;
+    if (stat(path.c_str(), &s) != 0) return stamp;
+    stamp.exists = true;
+    stamp.seconds = s.st_mtim.tv_sec;
+    stamp.nanoseconds = s.st_mtim.tv_nsec;
+    stamp.size = s.st_size;
+    stamp.inode = static_cast<long long>(s.st_ino);
+    return stamp;
+}
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+void say(const std::string& line) { reportProblem(line); }
+
+// The camera as the file's stage asks: a start view, a target, or the device framed.
+void placeCamera(Mechanism& m) {
+    const StageSettings& s = m.stage();
+    if (s.cameraGiven)
+        setCameraStart(s.cameraDistance, static_cast<float>(s.cameraElevation * pi / 180),
+                       static_cast<float>(s.cameraAzimuth * pi / 180));
+    if (s.targetGiven) setCameraTarget(s.target[0], s.target[1], s.target[2]);
+    if (s.frame) {
+        KivoDev* device = s.frameDevice.empty() ? &m.device() : m.subdevice(s.frameDevice);
+        if (device) frameDevice(*device, s.frameSeconds, s.frameMargin);
+    }
+}
+
+// Follows the file: reads it again when its stamp changes, and rebuilds when what it says
+// changed and still reads.
+class LiveMechanism {
+  public:
+    LiveMechanism(std::string path, MechanismDescription first, const std::string& text)
+        : file(std::move(path)), lastText(text), stage(first.stage),
+          mechanism(buildMechanism(std::move(first))), stamp(stampOf(file)) {}
+
+    Mechanism& current() { return *mechanism; }
+
+    void follow() {
+        const FileStamp now = stampOf(file);
+        if (now == stamp) return;
+        stamp = now;
+        std::string text;
+        if (!readWhole(text)) return; // gone for a moment while an editor replaces it
+        if (text == lastText) return;
+        lastText = text;
+        try {
+            MechanismDescription d = readMechanismText(text, file);
+            const bool stageChanged = !sameStage(d.stage);
+            mechanism.reset(); // its parts and lists go before the new ones are made
+            mechanism = buildMechanism(std::move(d));
+            mechanism->update(static_cast<float>(elapsedSeconds));
+            showMessage("");
+            if (stageChanged)
+                say(file + ": the stage section takes effect when kivo starts again");
+        } catch (const MechanismFileError& e) {
+            say(e.what());
+            showMessage(std::string(e.what()) + "\n(showing the last version that read)");
+        }
+    }
+
+  private:
+    std::string file, lastText;
+    StageSettings stage;
+    std::unique_ptr<Mechanism> mechanism;
+    FileStamp stamp;
+
+    bool readWhole(std::string& text) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return false;
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return !in.bad();
+    }
+
+    bool sameStage(const StageSettings& s) const {
+        return s.title == stage.title && s.textured == stage.textured &&
+               s.lightBackground == stage.lightBackground && s.floor == stage.floor &&
+               s.materials == stage.materials;
+    }
+};
+
+std::string usage() {
+    return commandLineHelp("kivo FILE.yaml") +
+           "\nShows the mechanism FILE.yaml describes and follows the file: each save rebuilds "
+           "it.\n";
+}
+
+} // namespace
+
+int runMechanismCommand(int argc, char** argv) {
+    ignoreBrokenPipes();
+    const CommandLineOptions options = parseCommandLine(argc, argv, true);
+    if (options.help) {
+        const std::string text = usage();
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return 0;
+    }
+    if (!options.problems.empty()) {
+        say(options.problems.front());
+        return usageExitStatus;
+    }
+    std::string path;
+    for (const std::string& argument : options.unrecognised) {
+        if (!argument.empty() && argument[0] == '-') {
+            say("unknown option '" + argument + "' (see kivo --help)");
+            return usageExitStatus;
+        }
+        if (!path.empty()) {
+            say("one mechanism file at a time: '" + path + "' and '" + argument + "'");
+            return usageExitStatus;
+        }
+        path = argument;
+    }
+    if (path.empty()) {
+        say("which mechanism file? kivo FILE.yaml (see kivo --help)");
+        return usageExitStatus;
+    }
+    std::string text;
+    MechanismDescription description;
+    try {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) throw MechanismFileError(path, 1, 1, "cannot be read");
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        description = readMechanismText(text, path);
+    } catch (const MechanismFileError& e) {
+        say(e.what());
+        return usageExitStatus;
+    }
+    const StageSettings stage = description.stage;
+    if (stage.width > 0 && options.width == 0) setWindowSize(stage.width, stage.height);
+    applyCommandLine(options);
+    setupStage(stage.title, stage.textured, stage.lightBackground, stage.floor, stage.materials);
+    LiveMechanism live(path, std::move(description), text);
+    placeCamera(live.current());
+    while (frameStep()) {
+        live.follow();
+        live.current().update(static_cast<float>(elapsedSeconds));
+    }
+    shutdownStage();
+    return 0;
+}
+
+} // namespace kivo

@@ -1,0 +1,831 @@
+// From YAML to a checked MechanismDescription: every key, type, range and name, and each
+// linkage put together, before anything is built.
+#include "draw/GearProfile.h"
+#include "draw/Report.h"
+#include "mechfile/MechanismFile.h"
+#include "mechfile/YamlFields.h"
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+namespace kivo {
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+constexpr double largest = 1e4;   // a size in the scene's units, a trace's width
+constexpr double anyAngle = 1e9;  // degrees: anything finite a person writes
+constexpr double anyRate = 1e6;   // degrees (or units) a second
+
+const std::vector<std::string> placementKeys = {"at", "heading", "tilt", "roll", "spin"};
+const std::vector<std::string> motionKeys = {"start", "rate",  "centre", "amplitude",
+                                             "period", "phase", "follow", "ratio"};
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::string quoted(const std::string& name) { return "'" + escapedForOneLine(name) + "'"; }
+
+// What a name stands for across the file (parts, devices, linkages and drivers share one
+// set of names, so that any of them can be named alone).
+struct NameEntry {
+    enum Kind { part, device, linkage, driver } kind;
+    FilePlace place;
+    NameEntry(Kind k, FilePlace at) : kind(k), place(at) {}
+};
+
+class Reader {
+  public:
+    explicit Reader(const std::string& fileName) : yaml(fileName) {}
+
+    MechanismDescription read(const YAML::Node& root) {
+        MechanismDescription d;
+        d.file = yaml.file;
+        if (!root || root.IsNull()) yaml.fail(FilePlace{1, 1}, "the file describes nothing");
+        const Fields top(yaml, root, "the mechanism",
+                         joined({"stage", "name", "parts", "linkages", "devices"}, placementKeys));
+        if (top.has("stage")) d.stage = readStage(top["stage"]);
+        d.top.name = top.has("name") ? yaml.name(top["name"], "name") : "mechanism";
+        d.top.place = YamlReader::placeOf(root);
+        readPlacement(top, d.top.placement);
+        readContents(top, d.top, 1);
+        if (top.has("name")) addName(d.top.name, NameEntry(NameEntry::device, d.top.place));
+        topDevice = &d.top;
+        resolve(d.top, nullptr);
+        orderMotion(d.top);
+        if (!d.stage.frameDevice.empty()) {
+            const auto found = names.find(d.stage.frameDevice);
+            if (found == names.end() || found->second.kind == NameEntry::part ||
+                found->second.kind == NameEntry::driver)
+                yaml.fail(frameDevicePlace,
+                          "frame: no device or linkage is called " + quoted(d.stage.frameDevice));
+        }
+        return d;
+    }
+
+  private:
+    YamlReader yaml;
+    std::map<std::string, NameEntry> names;
+    std::vector<std::string> nameOrder;
+    int elements = 0;
+    FilePlace frameDevicePlace;
+
+    void count(const YAML::Node& at, int n = 1) {
+        elements += n;
+        if (elements > mostElements)
+            yaml.fail(at, "more than " + std::to_string(mostElements) +
+                              " parts, joints and bars: too many to build");
+    }
+
+    void addName(const std::string& name, NameEntry entry) {
+        const auto known = names.find(name);
+        if (known != names.end())
+            yaml.fail(entry.place, "the name " + quoted(name) + " is given twice (first at " +
+                                       std::to_string(known->second.place.line) + ":" +
+                                       std::to_string(known->second.place.column) + ")");
+        names.emplace(name, entry);
+        nameOrder.push_back(name);
+    }
+
+    StageSettings readStage(const YAML::Node& node) {
+        StageSettings s;
+        const Fields f(yaml, node, "stage",
+                       {"title", "style", "background", "floor", "materials", "size", "camera",
+                        "target", "frame"});
+        if (f.has("title")) s.title = yaml.text(f["title"], "title");
+        if (f.has("style")) s.textured = yaml.choice(f["style"], "style", {"textured", "lines"}) == 0;
+        if (f.has("background"))
+            s.lightBackground = yaml.choice(f["background"], "background", {"light", "dark"}) == 0;
+        if (f.has("floor"))
+            s.floor = yaml.choice(f["floor"], "floor",
+                                  {"plain", "marble", "tiles", "asphalt", "rock", "industrial"});
+        if (f.has("materials")) s.materials = materialSet(f["materials"], "materials");
+        if (f.has("size")) {
+            const YAML::Node size = f["size"];
+            const std::vector<double> wh = yaml.numbers(size, "size", 2);
+            s.width = yaml.integerIn(size[0], "size", 16, 16384);
+            s.height = yaml.integerIn(size[1], "size", 16, 16384);
+            (void)wh;
+        }
+        if (f.has("camera")) {
+            const Fields c(yaml, f["camera"], "camera", {"distance", "elevation", "azimuth"});
+            s.cameraGiven = true;
+            s.cameraDistance = static_cast<float>(c.number("distance", 20, 0, 1e5, true));
+            s.cameraElevation = static_cast<float>(c.number("elevation", 0.4 * 180 / pi, -90, 90));
+            s.cameraAzimuth = static_cast<float>(c.number("azimuth", 0.4 * 180 / pi, -anyAngle, anyAngle));
+        }
+        if (f.has("target")) {
+            const std::vector<double> t = yaml.numbers(f["target"], "target", 3);
+            for (int i = 0; i < 3; ++i)
+                s.target[i] = checkedLength(f["target"][i], t[i], "target");
+            s.targetGiven = true;
+            s.frame = false; // a target given is where the camera looks, unless framed too
+        }
+        if (f.has("frame")) {
+            const YAML::Node frame = f["frame"];
+            frameDevicePlace = YamlReader::placeOf(frame);
+            if (frame.IsScalar() && YAML::convert<bool>::decode(frame, s.frame)) {
+            } else if (frame.IsScalar()) {
+                s.frame = true;
+                s.frameSeconds = yaml.numberIn(frame, "frame", 0, 3600);
+            } else {
+                const Fields fr(yaml, frame, "frame", {"device", "seconds", "margin"});
+                s.frame = true;
+                if (fr.has("device")) s.frameDevice = yaml.name(fr["device"], "device");
+                s.frameSeconds = fr.number("seconds", s.frameSeconds, 0, 3600);
+                s.frameMargin = fr.number("margin", s.frameMargin, 0, 0.45);
+            }
+        }
+        return s;
+    }
+
+    int materialSet(const YAML::Node& node, const std::string& what) {
+        // The stage's numbering: metal 1, metric 2, scratch 3, paper 4, wood 5.
+        return 1 + yaml.choice(node, what, {"metal", "metric", "scratch", "paper", "wood"});
+    }
+
+    double checkedLength(const YAML::Node& node, double v, const std::string& what) {
+        if (std::fabs(v) > 1e6)
+            yaml.fail(node, what + ": " + std::to_string(v) + " is out of range (-1e6 to 1e6)");
+        return v;
+    }
+
+    void readPlacement(const Fields& f, Placement& p) {
+        if (f.has("at")) {
+            const YAML::Node at = f["at"];
+            const std::vector<double> v = yaml.numbers(at, "at", 3);
+            for (int i = 0; i < 3; ++i)
+                p.at[i] = checkedLength(at[i], v[i], "at");
+        }
+        p.heading = f.number("heading", 0, -anyAngle, anyAngle);
+        p.tilt = f.number("tilt", 0, -anyAngle, anyAngle);
+        p.roll = f.number("roll", 0, -anyAngle, anyAngle);
+        p.spin = f.number("spin", 0, -anyAngle, anyAngle);
+    }
+
+    // The keys every device has: its parts, linkages and devices.
+    void readContents(const Fields& f, DeviceDescription& d, int depth) {
+        if (f.has("parts")) {
+            const YAML::Node list = f["parts"];
+            if (!list.IsSequence()) yaml.fail(list, "parts: expected a list of parts");
+            for (const YAML::Node& item : list)
+                d.parts.push_back(readPart(item));
+        }
+        if (f.has("linkages")) {
+            const YAML::Node list = f["linkages"];
+            if (!list.IsSequence()) yaml.fail(list, "linkages: expected a list of linkages");
+            for (const YAML::Node& item : list)
+                d.linkages.push_back(readLinkage(item));
+        }
+        if (f.has("devices")) {
+            const YAML::Node list = f["devices"];
+            if (!list.IsSequence()) yaml.fail(list, "devices: expected a list of devices");
+            if (depth >= mostNestedDevices)
+                yaml.fail(list, "devices: more than " + std::to_string(mostNestedDevices) +
+                                    " devices inside each other");
+            for (const YAML::Node& item : list)
+                d.devices.push_back(readDevice(item, depth + 1));
+        }
+    }
+
+    DeviceDescription readDevice(const YAML::Node& node, int depth) {
+        count(node);
+        DeviceDescription d;
+        d.place = YamlReader::placeOf(node);
+        const bool planets = node.IsMap() && node["planets"];
+        if (planets) {
+            const Fields f(yaml, node, "a planet carrier", {"name", "planets"});
+            d.name = yaml.name(f.need("name"), "name");
+            const Fields p(yaml, f["planets"], "planets", {"sun", "teeth"});
+            d.planets = true;
+            d.sun = yaml.name(p.need("sun"), "sun");
+            d.planetTeeth = yaml.integerIn(p.need("teeth"), "teeth", fewestGearTeeth, mostGearTeeth);
+            count(node, 6);
+        } else {
+            const Fields f(yaml, node, "a device",
+                           joined({"name", "on", "parts", "linkages", "devices"}, placementKeys));
+            d.name = yaml.name(f.need("name"), "name");
+            readPlacement(f, d.placement);
+            if (f.has("on")) d.rideOn = yaml.name(f["on"], "on");
+            readContents(f, d, depth);
+        }
+        addName(d.name, NameEntry(NameEntry::device, d.place));
+        return d;
+    }
+
+    // Each kind's sizes, in its constructor's order: key, default (NaN: required; negative:
+    // worked out from the others), lowest value allowed (sizes of 0 allowed only if 0).
+    struct Size {
+        const char* key;
+        double fallback;
+        bool zeroAllowed;
+    };
+    static const std::vector<Size>& sizesOf(PartDescription::Kind kind) {
+        static const double need = std::nan("");
+        static const std::vector<Size> pillar = {
+            {"height", need, false}, {"diameter", 0.5, false},
+            {"foot-height", 0.3, true}, {"foot-diameter", 0.9, true}};
+        static const std::vector<Size> rail = {{"length", need, false},
+                                               {"diameter", 0.2, false},
+                                               {"start-ball", 0, true},
+                                               {"end-ball", 0, true}};
+        static const std::vector<Size> tube = {{"length", need, false},
+                                               {"diameter", 0.5, false},
+                                               {"back-cone", 0, true},
+                                               {"cone-diameter", -1, true},
+                                               {"front-cone", 0, true}};
+        static const std::vector<Size> beam = {
+            {"length", need, false},    {"width", 0.5, false},     {"thickness", 0.2, false},
+            {"hub-diameter", -1, true}, {"hub-height", -1, true}, {"plate-thickness", 0, true}};
+        static const std::vector<Size> gear = {{"teeth", need, false},
+                                               {"module", 0.1, false},
+                                               {"face-width", 0.3, false},
+                                               {"bore", 0, true}};
+        switch (kind) {
+        case PartDescription::pillar: return pillar;
+        case PartDescription::rail: return rail;
+        case PartDescription::tube: return tube;
+        case PartDescription::beam: return beam;
+        default: return gear;
+        }
+    }
+
+    PartDescription readPart(const YAML::Node& node) {
+        count(node);
+        static const std::vector<std::string> kinds = {"pillar", "rail", "tube", "beam", "gear"};
+        const Fields f(yaml, node, "a part",
+                       joined(joined({"name", "lift", "visible", "colour", "material", "turn",
+                                      "mesh", "ride"},
+                                     kinds),
+                              placementKeys));
+        PartDescription p;
+        p.place = YamlReader::placeOf(node);
+        int kindsGiven = 0;
+        for (std::size_t k = 0; k < kinds.size(); ++k)
+            if (f.has(kinds[k])) {
+                p.kind = static_cast<PartDescription::Kind>(k);
+                ++kindsGiven;
+            }
+        if (kindsGiven != 1)
+            yaml.fail(node, kindsGiven ? "a part is of one kind: pillar, rail, tube, beam or gear"
+                                       : "a part needs its kind: pillar, rail, tube, beam or gear, "
+                                         "with its sizes");
+        const std::string kindName = kinds[p.kind];
+        readSizes(f[kindName], kindName, p);
+        if (f.has("name")) {
+            p.name = yaml.name(f["name"], "name");
+        }
+        readPlacement(f, p.placement);
+        p.positionGiven = f.has("at");
+        p.lift = f.number("lift", 0, -1e6, 1e6);
+        if (f.has("visible")) p.visible = yaml.flag(f["visible"], "visible");
+        if (f.has("colour")) {
+            const YAML::Node c = f["colour"];
+            yaml.numbers(c, "colour", 3);
+            for (int i = 0; i < 3; ++i)
+                p.tint[i] = static_cast<float>(yaml.numberIn(c[i], "colour", 0, 1));
+        }
+        if (f.has("material")) p.materials = materialSet(f["material"], "material");
+        if (f.has("turn")) p.turn = readMotion(f["turn"], "turn", true);
+        if (f.has("mesh")) {
+            const YAML::Node m = f["mesh"];
+            if (p.kind != PartDescription::gear) yaml.fail(m, "mesh: only a gear meshes");
+            if (f.has("turn"))
+                yaml.fail(m, "mesh: a gear in mesh turns with the gear it meshes with; leave "
+                             "out its 'turn'");
+            if (f.has("at"))
+                yaml.fail(m, "mesh: a gear in mesh is placed by the mesh; leave out its 'at'");
+            if (m.IsScalar()) {
+                p.meshWith = yaml.name(m, "mesh");
+            } else {
+                const Fields mf(yaml, m, "mesh", {"with", "direction"});
+                p.meshWith = yaml.name(mf.need("with"), "with");
+                p.meshDirection = mf.number("direction", 0, -anyAngle, anyAngle);
+            }
+            p.turn.place = YamlReader::placeOf(m);
+        }
+        if (f.has("ride")) {
+            const Fields r(yaml, f["ride"], "ride", joined({"linkage", "bar"}, placementKeys));
+            p.rideLinkage = yaml.name(r.need("linkage"), "linkage");
+            p.rideBar = yaml.name(r.need("bar"), "bar");
+            readPlacement(r, p.rideOffset);
+        }
+        if (!p.name.empty())
+            addName(p.name, NameEntry(NameEntry::part, p.place));
+        return p;
+    }
+
+    void readSizes(const YAML::Node& node, const std::string& kind, PartDescription& p) {
+        const std::vector<Size>& sizes = sizesOf(p.kind);
+        std::vector<std::string> keys;
+        for (const Size& s : sizes)
+            keys.push_back(s.key);
+        const Fields f(yaml, node, kind, keys);
+        double v[6] = {0, 0, 0, 0, 0, 0};
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const Size& s = sizes[i];
+            if (p.kind == PartDescription::gear && i == 0) {
+                p.teeth = yaml.integerIn(f.need("teeth"), "teeth", fewestGearTeeth, mostGearTeeth);
+                v[0] = p.teeth;
+                continue;
+            }
+            if (std::isnan(s.fallback) && !f.has(s.key)) f.need(s.key);
+            v[i] = f.has(s.key) ? yaml.numberIn(f[s.key], s.key, 0, largest, !s.zeroAllowed)
+                                : s.fallback;
+        }
+        // Sizes worked out from the others when not given.
+        if (p.kind == PartDescription::tube && v[3] < 0) v[3] = v[1];
+        if (p.kind == PartDescription::beam && v[3] < 0) v[3] = v[1] + v[5] + 0.2;
+        if (p.kind == PartDescription::beam && v[4] < 0) v[4] = v[2] + v[5] + 0.2;
+        for (int i = 0; i < 6; ++i)
+            p.size[i] = static_cast<float>(v[i]);
+    }
+
+    MotionDescription readMotion(const YAML::Node& node, const std::string& what,
+                                 bool followAllowed) {
+        MotionDescription m;
+        m.place = YamlReader::placeOf(node);
+        if (node.IsScalar()) { // a rate alone
+            m.kind = MotionDescription::linear;
+            m.rate = yaml.numberIn(node, what, -anyRate, anyRate);
+            return m;
+        }
+        const Fields f(yaml, node, what, followAllowed ? motionKeys
+                                                        : std::vector<std::string>(
+                                                              motionKeys.begin(), motionKeys.end() - 2));
+        readMotionKeys(f, m, followAllowed);
+        if (m.kind == MotionDescription::none)
+            yaml.fail(node, what + ": give a 'rate', an 'amplitude' and 'period'" +
+                                std::string(followAllowed ? ", or what it 'follow's" : ""));
+        return m;
+    }
+
+    // The motion keys of a map that may hold others too (a crank's pivot and tip).
+    void readMotionKeys(const Fields& f, MotionDescription& m, bool followAllowed) {
+        const bool linear = f.has("rate") || f.has("start");
+        const bool oscillating = f.has("amplitude") || f.has("period") || f.has("centre") ||
+                                 f.has("phase");
+        const bool following = followAllowed && (f.has("follow") || f.has("ratio"));
+        if (int(linear) + int(oscillating) + int(following) > 1)
+            yaml.fail(f.node(), f.what() + ": a motion is one of a rate (start, rate), a swing "
+                                           "(centre, amplitude, period, phase) or a 'follow'");
+        if (linear) {
+            m.kind = MotionDescription::linear;
+            m.start = f.number("start", m.start, -anyAngle, anyAngle);
+            m.rate = f.number("rate", 0, -anyRate, anyRate);
+        } else if (oscillating) {
+            m.kind = MotionDescription::oscillating;
+            m.centre = f.number("centre", m.start, -anyAngle, anyAngle);
+            m.amplitude = yaml.numberIn(f.need("amplitude"), "amplitude", -anyAngle, anyAngle);
+            m.period = yaml.numberIn(f.need("period"), "period", 0, 1e6, true);
+            m.phase = f.number("phase", 0, -anyAngle, anyAngle);
+        } else if (following) {
+            m.kind = MotionDescription::following;
+            m.follow = yaml.name(f.need("follow"), "follow");
+            m.ratio = f.number("ratio", 1, -1e6, 1e6);
+        }
+    }
+
+    // --- linkages ---
+
+    struct LinkageNames {
+        std::map<std::string, int> joints;
+        std::map<std::string, FilePlace> pieces; // bars, plates, sliders, drivers
+    };
+
+    int jointNamed(const LinkageNames& n, const YAML::Node& node, const std::string& what) {
+        const std::string name = yaml.name(node, what);
+        const auto found = n.joints.find(name);
+        if (found == n.joints.end()) {
+            std::vector<std::string> known;
+            for (const auto& j : n.joints)
+                known.push_back(j.first);
+            const std::string nearest = nearestName(name, known);
+            yaml.fail(node, what + ": no joint is called " + quoted(name) +
+                                (nearest.empty() ? "" : " (did you mean '" + nearest + "'?)"));
+        }
+        return found->second;
+    }
+
+    void addPiece(LinkageNames& n, const YAML::Node& key) {
+        const std::string name = yaml.name(key, "name");
+        const FilePlace at = YamlReader::placeOf(key);
+        const auto known = n.pieces.find(name);
+        if (known != n.pieces.end() || n.joints.count(name))
+            yaml.fail(key, "the name " + quoted(name) + " is given twice in this linkage");
+        n.pieces.emplace(name, at);
+    }
+
+    // Runs one call that builds part of a linkage: anything the model says about it (a
+    // refused element, a loop it cannot put together) is an error at `at`.
+    template <typename Call> int modelCall(const YAML::Node& at, const std::string& what, Call call) {
+        HeldReports held;
+        const int made = call();
+        if (!held.lines().empty()) yaml.fail(at, what + ": " + held.lines().front());
+        if (made < 0) yaml.fail(at, what + ": refused");
+        return made;
+    }
+
+    Point2 point(const YAML::Node& node, const std::string& what) {
+        const std::vector<double> v = yaml.numbers(node, what, 2);
+        return {checkedLength(node[0], v[0], what), checkedLength(node[1], v[1], what)};
+    }
+
+    const YAML::Node mapOf(const Fields& f, const std::string& key) {
+        const YAML::Node m = f[key];
+        if (!m.IsMap()) yaml.fail(m, key + ": expected a map of names");
+        return m;
+    }
+
+    LinkageDescription readLinkage(const YAML::Node& node) {
+        count(node);
+        const Fields f(yaml, node, "a linkage",
+                       joined({"name", "on", "fixed", "joints", "bars", "plates", "sliders",
+                               "cranks", "slides", "look", "trace"},
+                              placementKeys));
+        LinkageDescription l;
+        l.place = YamlReader::placeOf(node);
+        l.name = yaml.name(f.need("name"), "name");
+        l.model = LinkageModel(l.name);
+        readPlacement(f, l.placement);
+        if (f.has("on")) l.rideOn = yaml.name(f["on"], "on");
+        if (f.has("look")) l.look = readLook(f["look"]);
+        LinkageModel& model = l.model;
+        LinkageNames n;
+
+        for (const char* kind : {"fixed", "joints"}) {
+            if (!f.has(kind)) continue;
+            for (const auto& entry : mapOf(f, kind)) {
+                count(entry.first);
+                const std::string name = yaml.name(entry.first, "joint");
+                if (n.joints.count(name))
+                    yaml.fail(entry.first, "the joint " + quoted(name) + " is given twice");
+                const Point2 at = point(entry.second, name);
+                const bool fixed = std::string(kind) == "fixed";
+                n.joints[name] = modelCall(entry.first, name, [&] {
+                    return fixed ? model.fixedJoint(at.x, at.y) : model.joint(at.x, at.y);
+                });
+                l.jointNames.push_back(name);
+            }
+        }
+        if (f.has("bars"))
+            for (const auto& entry : mapOf(f, "bars")) {
+                count(entry.first);
+                addPiece(n, entry.first);
+                const std::string name = entry.first.Scalar();
+                const YAML::Node& v = entry.second;
+                if (!v.IsSequence() || v.size() < 2 || v.size() > 3)
+                    yaml.fail(v, name + ": a bar is [joint, joint] or [joint, joint, length]");
+                const int a = jointNamed(n, v[0], name), b = jointNamed(n, v[1], name);
+                if (a == b) yaml.fail(v[1], name + ": a bar joins two different joints");
+                const double length =
+                    v.size() == 3 ? yaml.numberIn(v[2], name, 0, 1e6, true) : -1;
+                const int bar = modelCall(entry.first, name, [&] {
+                    return length > 0 ? model.bar(a, b, length) : model.bar(a, b);
+                });
+                l.rideableBars.push_back({name, bar});
+            }
+        if (f.has("plates"))
+            for (const auto& entry : mapOf(f, "plates")) {
+                count(entry.first);
+                addPiece(n, entry.first);
+                const std::string name = entry.first.Scalar();
+                const YAML::Node& v = entry.second;
+                if (!v.IsSequence() || v.size() < 3 || v.size() > 1000)
+                    yaml.fail(v, name + ": a plate is a list of 3 or more joints");
+                std::vector<int> joints;
+                for (const YAML::Node& j : v) {
+                    const int joint = jointNamed(n, j, name);
+                    for (int other : joints)
+                        if (other == joint) yaml.fail(j, name + ": a joint named twice in a plate");
+                    joints.push_back(joint);
+                }
+                const std::size_t barsBefore = model.bars().size();
+                modelCall(entry.first, name, [&] { return model.plate(joints); });
+                l.rideableBars.push_back({name, static_cast<int>(barsBefore)});
+            }
+        if (f.has("sliders"))
+            for (const auto& entry : mapOf(f, "sliders")) {
+                count(entry.first);
+                addPiece(n, entry.first);
+                const std::string name = entry.first.Scalar();
+                const Fields s(yaml, entry.second, name, {"joint", "line"});
+                const int joint = jointNamed(n, s.need("joint"), "joint");
+                const auto [a, b] = line(n, s.need("line"), joint);
+                modelCall(entry.first, name, [&] { return model.slider(joint, a, b); });
+            }
+        if (f.has("cranks"))
+            for (const auto& entry : mapOf(f, "cranks")) {
+                count(entry.first);
+                addPiece(n, entry.first);
+                const std::string name = entry.first.Scalar();
+                const Fields c(yaml, entry.second, name,
+                               joined({"pivot", "tip"},
+                                      std::vector<std::string>(motionKeys.begin(),
+                                                               motionKeys.end() - 2)));
+                const int pivot = jointNamed(n, c.need("pivot"), "pivot");
+                const int tip = jointNamed(n, c.need("tip"), "tip");
+                if (pivot == tip) yaml.fail(c["tip"], "tip: a crank turns its tip about another joint");
+                if (!model.joints()[pivot].fixed)
+                    yaml.fail(c["pivot"], "pivot: a crank turns about a fixed joint");
+                MotionDescription m;
+                m.place = YamlReader::placeOf(entry.first);
+                const Point2 p = model.position(pivot), t = model.position(tip);
+                m.start = std::atan2(t.y - p.y, t.x - p.x) * 180 / pi; // as drawn
+                readMotionKeys(c, m, false);
+                if (m.kind == MotionDescription::none)
+                    yaml.fail(entry.second, name + ": a crank needs a 'rate', or an 'amplitude' "
+                                                   "and 'period'");
+                const int driver = modelCall(entry.first, name, [&] {
+                    return model.crank(pivot, tip, [m](double s) { return m.valueAt(s); });
+                });
+                l.rideableBars.push_back({name, model.crankBar(driver)});
+                addDriver(l, name, driver, m.place);
+            }
+        if (f.has("slides"))
+            for (const auto& entry : mapOf(f, "slides")) {
+                count(entry.first);
+                addPiece(n, entry.first);
+                const std::string name = entry.first.Scalar();
+                const Fields c(yaml, entry.second, name,
+                               joined({"joint", "line"},
+                                      std::vector<std::string>(motionKeys.begin(),
+                                                               motionKeys.end() - 2)));
+                const int joint = jointNamed(n, c.need("joint"), "joint");
+                const auto [a, b] = line(n, c.need("line"), joint);
+                for (int end : {a, b})
+                    if (!model.joints()[end].fixed)
+                        yaml.fail(c["line"], "line: a slide runs along a line of fixed joints");
+                MotionDescription m;
+                m.place = YamlReader::placeOf(entry.first);
+                const Point2 pa = model.position(a), pb = model.position(b), pj = model.position(joint);
+                const double len = std::hypot(pb.x - pa.x, pb.y - pa.y);
+                m.start = len > 0 ? ((pj.x - pa.x) * (pb.x - pa.x) + (pj.y - pa.y) * (pb.y - pa.y)) / len
+                                  : 0; // where the joint is drawn along the line
+                readMotionKeys(c, m, false);
+                if (m.kind == MotionDescription::none)
+                    yaml.fail(entry.second, name + ": a slide needs a 'rate', or an 'amplitude' "
+                                                   "and 'period'");
+                const int driver = modelCall(entry.first, name, [&] {
+                    return model.slide(joint, a, b, [m](double s) { return m.valueAt(s); });
+                });
+                addDriver(l, name, driver, m.place);
+            }
+        if (f.has("trace")) readTraces(f["trace"], n, l);
+        // Put together at time 0: a loop that cannot be, or drivers that do not match its
+        // freedom, is the file's mistake, said where the linkage starts.
+        {
+            HeldReports held;
+            model.update(0);
+            if (!held.lines().empty())
+                yaml.fail(f["name"], "linkage " + quoted(l.name) + ": " + held.lines().front());
+            if (model.holding())
+                yaml.fail(f["name"], "linkage " + quoted(l.name) + " cannot be put together");
+        }
+        addName(l.name, NameEntry(NameEntry::linkage, l.place));
+        for (std::size_t d = 0; d < l.driverNames.size(); ++d) {
+            addName(l.driverNames[d], NameEntry(NameEntry::driver, driverPlaces[d]));
+        }
+        driverPlaces.clear();
+        return l;
+    }
+    std::vector<FilePlace> driverPlaces;
+
+    void addDriver(LinkageDescription& l, const std::string& name, int driver, FilePlace at) {
+        if (driver != static_cast<int>(l.driverNames.size())) yaml.fail(at, name + ": refused");
+        l.driverNames.push_back(name);
+        driverPlaces.push_back(at);
+    }
+
+    std::pair<int, int> line(const LinkageNames& n, const YAML::Node& node, int joint) {
+        if (!node.IsSequence() || node.size() != 2)
+            yaml.fail(node, "line: a line is [joint, joint]");
+        const int a = jointNamed(n, node[0], "line"), b = jointNamed(n, node[1], "line");
+        if (a == b) yaml.fail(node[1], "line: a line runs through two different joints");
+        if (a == joint || b == joint)
+            yaml.fail(node, "line: the joint that slides cannot be an end of its own line");
+        return {a, b};
+    }
+
+    void readTraces(const YAML::Node& node, const LinkageNames& n, LinkageDescription& l) {
+        if (node.IsSequence()) {
+            for (const YAML::Node& j : node)
+                l.traces.push_back({jointNamed(n, j, "trace"), 720});
+        } else if (node.IsMap()) {
+            for (const auto& entry : node)
+                l.traces.push_back({jointNamed(n, entry.first, "trace"),
+                                    yaml.integerIn(entry.second, "trace", 2,
+                                                   JointTrace::mostPoints)});
+        } else {
+            yaml.fail(node, "trace: a list of joints, or a map of joints to the points kept");
+        }
+        count(node, static_cast<int>(l.traces.size()));
+    }
+
+    LinkageLook readLook(const YAML::Node& node) {
+        const Fields f(yaml, node, "look",
+                       {"scale", "bar-width", "bar-thickness", "pin-diameter", "layer-gap",
+                        "pistons", "piston-diameter", "piston-length"});
+        LinkageLook look;
+        look.scale = f.number("scale", look.scale, 0, largest, true);
+        look.barWidth = static_cast<float>(f.number("bar-width", look.barWidth, 0, largest, true));
+        look.barThickness =
+            static_cast<float>(f.number("bar-thickness", look.barThickness, 0, largest, true));
+        look.pinDiameter =
+            static_cast<float>(f.number("pin-diameter", look.pinDiameter, 0, largest, true));
+        look.layerGap = static_cast<float>(f.number("layer-gap", look.layerGap, 0, largest));
+        if (f.has("pistons")) look.pistons = yaml.flag(f["pistons"], "pistons");
+        look.pistonDiameter =
+            static_cast<float>(f.number("piston-diameter", look.pistonDiameter, 0, largest));
+        look.pistonLength =
+            static_cast<float>(f.number("piston-length", look.pistonLength, 0, largest));
+        return look;
+    }
+
+    // --- names that refer to something ---
+
+    const NameEntry& lookUp(const std::string& name, FilePlace at, const std::string& what) {
+        const auto found = names.find(name);
+        if (found == names.end()) {
+            const std::string nearest = nearestName(name, nameOrder);
+            yaml.fail(at, what + ": nothing is called " + quoted(name) +
+                              (nearest.empty() ? "" : " (did you mean '" + nearest + "'?)"));
+        }
+        return found->second;
+    }
+
+    const PartDescription* partIn(const DeviceDescription& d, const std::string& name) {
+        for (const PartDescription& p : d.parts)
+            if (p.name == name) return &p;
+        return nullptr;
+    }
+
+    void resolve(const DeviceDescription& d, const DeviceDescription* holder) {
+        (void)holder;
+        for (const PartDescription& p : d.parts) {
+            if (p.turn.kind == MotionDescription::following) {
+                const NameEntry& e = lookUp(p.turn.follow, p.turn.place, "follow");
+                if (e.kind != NameEntry::part && e.kind != NameEntry::driver)
+                    yaml.fail(p.turn.place, "follow: " + quoted(p.turn.follow) +
+                                                " is no part and no crank or slide");
+                if (e.kind == NameEntry::part && p.turn.follow == p.name)
+                    yaml.fail(p.turn.place, "follow: a part cannot follow itself");
+            }
+            if (!p.meshWith.empty()) {
+                lookUp(p.meshWith, p.turn.place, "mesh");
+                const PartDescription* other = partIn(d, p.meshWith);
+                if (!other || other->kind != PartDescription::gear)
+                    yaml.fail(p.turn.place, "mesh: " + quoted(p.meshWith) +
+                                                " is no gear of the same device");
+                if (other == &p) yaml.fail(p.turn.place, "mesh: a gear cannot mesh with itself");
+                if (!other->rideLinkage.empty() || !p.rideLinkage.empty())
+                    yaml.fail(p.turn.place, "mesh: gears in mesh stand still in their device; "
+                                            "one of these rides on a bar");
+                if (other->size[1] != p.size[1])
+                    yaml.fail(p.turn.place, "mesh: gears in mesh have the same module (" +
+                                                std::to_string(other->size[1]) + " and " +
+                                                std::to_string(p.size[1]) + ")");
+            }
+            if (!p.rideLinkage.empty()) {
+                const NameEntry& e = lookUp(p.rideLinkage, p.place, "ride");
+                if (e.kind != NameEntry::linkage)
+                    yaml.fail(p.place, "ride: " + quoted(p.rideLinkage) + " is no linkage");
+                const LinkageDescription* l = linkageNamed(p.rideLinkage, topOf(d));
+                bool found = false;
+                std::vector<std::string> known;
+                for (const auto& bar : l->rideableBars) {
+                    found = found || bar.first == p.rideBar;
+                    known.push_back(bar.first);
+                }
+                if (!found) {
+                    const std::string nearest = nearestName(p.rideBar, known);
+                    yaml.fail(p.place, "ride: linkage " + quoted(p.rideLinkage) +
+                                           " has no bar, plate or crank called " +
+                                           quoted(p.rideBar) +
+                                           (nearest.empty() ? "" : " (did you mean '" + nearest + "'?)"));
+                }
+            }
+        }
+        for (const LinkageDescription& l : d.linkages)
+            if (!l.rideOn.empty()) checkRideOn(d, l.rideOn, l.place);
+        for (const DeviceDescription& child : d.devices) {
+            if (!child.rideOn.empty()) checkRideOn(d, child.rideOn, child.place);
+            if (child.planets) {
+                const PartDescription* sun = partIn(d, child.sun);
+                if (!sun || sun->kind != PartDescription::gear)
+                    yaml.fail(child.place, "planets: the sun " + quoted(child.sun) +
+                                               " is no gear of the device that holds them");
+            }
+            resolve(child, &d);
+        }
+    }
+
+    void checkRideOn(const DeviceDescription& d, const std::string& name, FilePlace at) {
+        const PartDescription* part = partIn(d, name);
+        if (!part)
+            yaml.fail(at, "on: " + quoted(name) + " is no part of the device that holds it");
+        if (!part->rideLinkage.empty())
+            yaml.fail(at, "on: " + quoted(name) + " rides on a bar; carry this on a part that "
+                                                  "stands in its device");
+    }
+
+    const DeviceDescription* topDevice = nullptr;
+    const DeviceDescription& topOf(const DeviceDescription& d) { return topDevice ? *topDevice : d; }
+
+    const LinkageDescription* linkageNamed(const std::string& name, const DeviceDescription& d) {
+        for (const LinkageDescription& l : d.linkages)
+            if (l.name == name) return &l;
+        for (const DeviceDescription& child : d.devices)
+            if (const LinkageDescription* l = linkageNamed(name, child)) return l;
+        return nullptr;
+    }
+
+    // A gear's or a part's turn that follows another's, round and round: no order moves
+    // them, so it is refused.
+    void orderMotion(const DeviceDescription& top) {
+        std::map<std::string, const PartDescription*> parts;
+        std::function<void(const DeviceDescription&)> collect = [&](const DeviceDescription& d) {
+            for (const PartDescription& p : d.parts)
+                if (!p.name.empty()) parts[p.name] = &p;
+            for (const DeviceDescription& c : d.devices)
+                collect(c);
+        };
+        collect(top);
+        for (const auto& entry : parts) {
+            std::vector<std::string> chain;
+            const PartDescription* p = entry.second;
+            while (p) {
+                for (const std::string& seen : chain)
+                    if (seen == p->name) {
+                        std::string loop;
+                        for (const std::string& c : chain)
+                            loop += quoted(c) + " -> ";
+                        yaml.fail(p->turn.place, "turns follow each other round a loop: " +
+                                                     loop + quoted(p->name));
+                    }
+                chain.push_back(p->name);
+                const std::string& next =
+                    !p->meshWith.empty() ? p->meshWith
+                    : p->turn.kind == MotionDescription::following ? p->turn.follow
+                                                                    : std::string();
+                const auto found = parts.find(next);
+                p = found == parts.end() ? nullptr : found->second;
+            }
+        }
+    }
+};
+
+} // namespace
+
+double MotionDescription::valueAt(double t) const {
+    if (kind == oscillating) return centre + amplitude * std::sin((360 * t / period + phase) * pi / 180);
+    return start + rate * t;
+}
+
+MechanismFileError::MechanismFileError(std::string file_, int line_, int column_,
+                                       std::string message_)
+    : std::runtime_error(file_ + ":" + std::to_string(line_) + ":" + std::to_string(column_) +
+                         ": " + message_),
+      file(std::move(file_)), line(line_), column(column_), message(std::move(message_)) {}
+
+MechanismDescription readMechanismText(const std::string& text, const std::string& fileName) {
+    if (text.size() > mostMechanismFileBytes)
+        throw MechanismFileError(fileName, 1, 1,
+                                 "the file is larger than " +
+                                     std::to_string(mostMechanismFileBytes >> 20) + " MiB");
+    YAML::Node root;
+    try {
+        root = YAML::Load(text);
+    } catch (const YAML::Exception& e) {
+        // The parser's own words, without its "yaml-cpp: error at line ..." prefix.
+        throw MechanismFileError(fileName, e.mark.line + 1, e.mark.column + 1, e.msg);
+    }
+    try {
+        Reader reader(fileName);
+        return reader.read(root);
+    } catch (const YAML::Exception& e) {
+        // Reading a node the way the loader does not expect (an alias to nothing, a bad
+        // conversion): still a message at a place, never a crash.
+        throw MechanismFileError(fileName, e.mark.line + 1, e.mark.column + 1, e.msg);
+    }
+}
+
+MechanismDescription readMechanismFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw MechanismFileError(path, 1, 1, "cannot be read");
+    std::string text;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > mostMechanismFileBytes) break;
+    }
+    if (in.bad()) throw MechanismFileError(path, 1, 1, "cannot be read");
+    return readMechanismText(text, path);
+}
+
+} // namespace kivo
