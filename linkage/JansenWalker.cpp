@@ -20,7 +20,11 @@ Point2 meet(Point2 a, double ra, Point2 b, double rb, int side) {
 Point2 mirror(Point2 p, int side) { return {side < 0 ? p.x : -p.x, p.y}; }
 } // namespace
 
-JansenLegJoints addJansenLeg(LinkageModel& model, int axle, int crankTip, double crankDegrees,
+namespace {
+// A leg's joints alone; its bars and plates follow with addLegBars and addLegPlates, so that
+// a walker can add every leg's joints, then every bar, then every plate, as a mechanism
+// file lists them.
+JansenLegJoints addLegJoints(LinkageModel& model, int axle, int crankTip, double crankDegrees,
                              int side, const JansenLengths& n) {
     // The left leg's construction; a right leg is its mirror image, built from the mirrored
     // crank angle.
@@ -46,12 +50,27 @@ JansenLegJoints addJansenLeg(LinkageModel& model, int axle, int crankTip, double
     leg.back = place(back, false);
     leg.knee = place(knee, false);
     leg.foot = place(foot, false);
-    model.bar(crankTip, leg.upper, n.j);
-    model.bar(crankTip, leg.lower, n.k);
+    return leg;
+}
+
+void addLegBars(LinkageModel& model, const JansenLegJoints& leg, const JansenLengths& n) {
+    model.bar(leg.crankTip, leg.upper, n.j);
+    model.bar(leg.crankTip, leg.lower, n.k);
     model.bar(leg.pivot, leg.lower, n.c);
-    model.plate({leg.pivot, leg.upper, leg.back}); // b, d and e
     model.bar(leg.back, leg.knee, n.f);
-    model.plate({leg.lower, leg.knee, leg.foot}); // g, i and h
+}
+
+void addLegPlates(LinkageModel& model, const JansenLegJoints& leg) {
+    model.plate({leg.pivot, leg.upper, leg.back}); // b, d and e
+    model.plate({leg.lower, leg.knee, leg.foot});  // g, i and h
+}
+} // namespace
+
+JansenLegJoints addJansenLeg(LinkageModel& model, int axle, int crankTip, double crankDegrees,
+                             int side, const JansenLengths& n) {
+    const JansenLegJoints leg = addLegJoints(model, axle, crankTip, crankDegrees, side, n);
+    addLegBars(model, leg, n);
+    addLegPlates(model, leg);
     return leg;
 }
 
@@ -60,16 +79,24 @@ LinkageModel jansenWalkerModel(int pairs, double degreesPerSecond,
     const JansenLengths n;
     LinkageModel model("Jansen walker");
     const int axle = model.fixedJoint(0, 0);
+    std::vector<JansenLegJoints> made;
+    std::vector<int> tips;
     for (int p = 0; p < pairs; ++p) {
         const double phase = 360.0 * p / pairs;
         const double radians = phase * pi / 180;
-        const int tip = model.joint(n.m * std::cos(radians), n.m * std::sin(radians));
-        for (int side : {-1, +1}) {
-            const JansenLegJoints leg = addJansenLeg(model, axle, tip, phase, side, n);
-            if (legs) legs->push_back(leg);
-        }
-        model.crank(axle, tip, linear(phase, degreesPerSecond));
+        tips.push_back(model.joint(n.m * std::cos(radians), n.m * std::sin(radians)));
+        for (int side : {-1, +1})
+            made.push_back(addLegJoints(model, axle, tips.back(), phase, side, n));
     }
+    // Every bar, then every plate, then the cranks: the order decides how the pieces stack
+    // in layers, and it is the order a mechanism file of the walker lists them in.
+    for (const JansenLegJoints& leg : made)
+        addLegBars(model, leg, n);
+    for (const JansenLegJoints& leg : made)
+        addLegPlates(model, leg);
+    for (int p = 0; p < pairs; ++p)
+        model.crank(axle, tips[p], linear(360.0 * p / pairs, degreesPerSecond));
+    if (legs) legs->insert(legs->end(), made.begin(), made.end());
     return model;
 }
 

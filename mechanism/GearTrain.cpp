@@ -6,8 +6,10 @@ namespace kivo {
 
 namespace {
 constexpr float trainModule = 0.13f, stageModule = 0.1f;
-constexpr float faceWidth = 0.35f, hubWidth = 1.5f * faceWidth, axleDiameter = 0.3f;
-constexpr float postDiameter = 0.5f;
+// Lengths in double, so that a mechanism file with the same round numbers places every
+// piece exactly where this does; the modules are the gears' own (float).
+constexpr double faceWidth = 0.35, hubWidth = 1.5 * faceWidth, axleDiameter = 0.3;
+constexpr double postDiameter = 0.5;
 constexpr int sunTeeth = 18, planetTeeth = 17;
 
 // Each mesh from the gear before it along the train: where the next gear sits.

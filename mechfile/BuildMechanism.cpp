@@ -209,7 +209,8 @@ struct Mechanism::Built {
             nameOrder.push_back(l.name);
             for (std::size_t i = 0; i < l.driverNames.size(); ++i)
                 driverByName[l.driverNames[i]] = {&linkage, static_cast<int>(i)};
-            if (!l.rideOn.empty()) rides.push_back({&linkage, partIn(made, l.rideOn), poseOf(l.placement)});
+            if (!l.rideOn.empty())
+                rides.push_back({&linkage, partIn(made, l.rideOn), poseOf(l.placement)});
         }
         for (const DeviceDescription& child : d.devices) {
             KivoDev* built = nullptr;
@@ -317,8 +318,7 @@ Mechanism::~Mechanism() {
         for (KivoDev* holder : holders)
             for (Kivolet* part : holder->parts) {
                 if (part->listId) glDeleteLists(static_cast<GLuint>(part->listId), 1);
-                if (part->coarseListId)
-                    glDeleteLists(static_cast<GLuint>(part->coarseListId), 1);
+                if (part->coarseListId) glDeleteLists(static_cast<GLuint>(part->coarseListId), 1);
             }
     }
     // Parts before the devices that hold them; linkages and carriers let go of theirs.

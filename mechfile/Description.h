@@ -21,15 +21,15 @@ struct StageSettings {
     std::string title = "kivo";
     bool textured = true;
     bool lightBackground = true;
-    int floor = 2;     // grounds::tiles
-    int materials = 1; // materials::metal
+    int floor = 2;             // grounds::tiles
+    int materials = 1;         // materials::metal
     int width = 0, height = 0; // 0: the stage's own size
     bool cameraGiven = false;
     float cameraDistance = 20, cameraElevation = 0, cameraAzimuth = 0; // degrees
     bool targetGiven = false;
     double target[3] = {0, 0, 0};
-    bool frame = true;          // frame a device over its motion
-    std::string frameDevice;    // empty: the whole mechanism
+    bool frame = true;       // frame a device over its motion
+    std::string frameDevice; // empty: the whole mechanism
     double frameSeconds = 4;
     double frameMargin = 0.1;
 };
@@ -75,7 +75,7 @@ struct LinkageDescription {
     std::string name;
     LinkageModel model{""};
     LinkageLook look;
-    std::vector<std::pair<int, int>> traces; // joint, points kept
+    std::vector<std::pair<int, int>> traces;                    // joint, points kept
     std::vector<std::string> jointNames, barNames, driverNames; // by number in the model
     // A named bar a part may ride on: a bar, a crank's bar, or a plate's first bar.
     std::vector<std::pair<std::string, int>> rideableBars;
@@ -88,7 +88,7 @@ struct LinkageDescription {
 struct DeviceDescription {
     std::string name;
     Placement placement;
-    std::string rideOn; // a part of the device that holds this one
+    std::string rideOn;   // a part of the device that holds this one
     bool planets = false; // a planet carrier round `sun`, a gear of the holding device
     std::string sun;
     int planetTeeth = 0;

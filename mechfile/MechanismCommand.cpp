@@ -77,8 +77,7 @@ class LiveMechanism {
             mechanism = buildMechanism(std::move(d));
             mechanism->update(static_cast<float>(elapsedSeconds));
             showMessage("");
-            if (stageChanged)
-                say(file + ": the stage section takes effect when kivo starts again");
+            if (stageChanged) say(file + ": the stage section takes effect when kivo starts again");
         } catch (const MechanismFileError& e) {
             say(e.what());
             showMessage(std::string(e.what()) + "\n(showing the last version that read)");

@@ -16,12 +16,12 @@ namespace kivo {
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-constexpr double largest = 1e4;   // a size in the scene's units, a trace's width
-constexpr double anyAngle = 1e9;  // degrees: anything finite a person writes
-constexpr double anyRate = 1e6;   // degrees (or units) a second
+constexpr double largest = 1e4;  // a size in the scene's units, a trace's width
+constexpr double anyAngle = 1e9; // degrees: anything finite a person writes
+constexpr double anyRate = 1e6;  // degrees (or units) a second
 
 const std::vector<std::string> placementKeys = {"at", "heading", "tilt", "roll", "spin"};
-const std::vector<std::string> motionKeys = {"start", "rate",  "centre", "amplitude",
+const std::vector<std::string> motionKeys = {"start",  "rate",  "centre", "amplitude",
                                              "period", "phase", "follow", "ratio"};
 
 std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -98,7 +98,8 @@ class Reader {
                        {"title", "style", "background", "floor", "materials", "size", "camera",
                         "target", "frame"});
         if (f.has("title")) s.title = yaml.text(f["title"], "title");
-        if (f.has("style")) s.textured = yaml.choice(f["style"], "style", {"textured", "lines"}) == 0;
+        if (f.has("style"))
+            s.textured = yaml.choice(f["style"], "style", {"textured", "lines"}) == 0;
         if (f.has("background"))
             s.lightBackground = yaml.choice(f["background"], "background", {"light", "dark"}) == 0;
         if (f.has("floor"))
@@ -117,7 +118,8 @@ class Reader {
             s.cameraGiven = true;
             s.cameraDistance = static_cast<float>(c.number("distance", 20, 0, 1e5, true));
             s.cameraElevation = static_cast<float>(c.number("elevation", 0.4 * 180 / pi, -90, 90));
-            s.cameraAzimuth = static_cast<float>(c.number("azimuth", 0.4 * 180 / pi, -anyAngle, anyAngle));
+            s.cameraAzimuth =
+                static_cast<float>(c.number("azimuth", 0.4 * 180 / pi, -anyAngle, anyAngle));
         }
         if (f.has("target")) {
             const std::vector<double> t = yaml.numbers(f["target"], "target", 3);
@@ -204,7 +206,8 @@ class Reader {
             const Fields p(yaml, f["planets"], "planets", {"sun", "teeth"});
             d.planets = true;
             d.sun = yaml.name(p.need("sun"), "sun");
-            d.planetTeeth = yaml.integerIn(p.need("teeth"), "teeth", fewestGearTeeth, mostGearTeeth);
+            d.planetTeeth =
+                yaml.integerIn(p.need("teeth"), "teeth", fewestGearTeeth, mostGearTeeth);
             count(node, 6);
         } else {
             const Fields f(yaml, node, "a device",
@@ -227,9 +230,10 @@ class Reader {
     };
     static const std::vector<Size>& sizesOf(PartDescription::Kind kind) {
         static const double need = std::nan("");
-        static const std::vector<Size> pillar = {
-            {"height", need, false}, {"diameter", 0.5, false},
-            {"foot-height", 0.3, true}, {"foot-diameter", 0.9, true}};
+        static const std::vector<Size> pillar = {{"height", need, false},
+                                                 {"diameter", 0.5, false},
+                                                 {"foot-height", 0.3, true},
+                                                 {"foot-diameter", 0.9, true}};
         static const std::vector<Size> rail = {{"length", need, false},
                                                {"diameter", 0.2, false},
                                                {"start-ball", 0, true},
@@ -240,29 +244,34 @@ class Reader {
                                                {"cone-diameter", -1, true},
                                                {"front-cone", 0, true}};
         static const std::vector<Size> beam = {
-            {"length", need, false},    {"width", 0.5, false},     {"thickness", 0.2, false},
+            {"length", need, false},    {"width", 0.5, false},    {"thickness", 0.2, false},
             {"hub-diameter", -1, true}, {"hub-height", -1, true}, {"plate-thickness", 0, true}};
         static const std::vector<Size> gear = {{"teeth", need, false},
                                                {"module", 0.1, false},
                                                {"face-width", 0.3, false},
                                                {"bore", 0, true}};
         switch (kind) {
-        case PartDescription::pillar: return pillar;
-        case PartDescription::rail: return rail;
-        case PartDescription::tube: return tube;
-        case PartDescription::beam: return beam;
-        default: return gear;
+        case PartDescription::pillar:
+            return pillar;
+        case PartDescription::rail:
+            return rail;
+        case PartDescription::tube:
+            return tube;
+        case PartDescription::beam:
+            return beam;
+        default:
+            return gear;
         }
     }
 
     PartDescription readPart(const YAML::Node& node) {
         count(node);
         static const std::vector<std::string> kinds = {"pillar", "rail", "tube", "beam", "gear"};
-        const Fields f(yaml, node, "a part",
-                       joined(joined({"name", "lift", "visible", "colour", "material", "turn",
-                                      "mesh", "ride"},
-                                     kinds),
-                              placementKeys));
+        const Fields f(
+            yaml, node, "a part",
+            joined(joined({"name", "lift", "visible", "colour", "material", "turn", "mesh", "ride"},
+                          kinds),
+                   placementKeys));
         PartDescription p;
         p.place = YamlReader::placeOf(node);
         int kindsGiven = 0;
@@ -315,8 +324,7 @@ class Reader {
             p.rideBar = yaml.name(r.need("bar"), "bar");
             readPlacement(r, p.rideOffset);
         }
-        if (!p.name.empty())
-            addName(p.name, NameEntry(NameEntry::part, p.place));
+        if (!p.name.empty()) addName(p.name, NameEntry(NameEntry::part, p.place));
         return p;
     }
 
@@ -355,9 +363,10 @@ class Reader {
             m.rate = yaml.numberIn(node, what, -anyRate, anyRate);
             return m;
         }
-        const Fields f(yaml, node, what, followAllowed ? motionKeys
-                                                        : std::vector<std::string>(
-                                                              motionKeys.begin(), motionKeys.end() - 2));
+        const Fields f(yaml, node, what,
+                       followAllowed
+                           ? motionKeys
+                           : std::vector<std::string>(motionKeys.begin(), motionKeys.end() - 2));
         readMotionKeys(f, m, followAllowed);
         if (m.kind == MotionDescription::none)
             yaml.fail(node, what + ": give a 'rate', an 'amplitude' and 'period'" +
@@ -368,8 +377,8 @@ class Reader {
     // The motion keys of a map that may hold others too (a crank's pivot and tip).
     void readMotionKeys(const Fields& f, MotionDescription& m, bool followAllowed) {
         const bool linear = f.has("rate") || f.has("start");
-        const bool oscillating = f.has("amplitude") || f.has("period") || f.has("centre") ||
-                                 f.has("phase");
+        const bool oscillating =
+            f.has("amplitude") || f.has("period") || f.has("centre") || f.has("phase");
         const bool following = followAllowed && (f.has("follow") || f.has("ratio"));
         if (int(linear) + int(oscillating) + int(following) > 1)
             yaml.fail(f.node(), f.what() + ": a motion is one of a rate (start, rate), a swing "
@@ -423,7 +432,8 @@ class Reader {
 
     // Runs one call that builds part of a linkage: anything the model says about it (a
     // refused element, a loop it cannot put together) is an error at `at`.
-    template <typename Call> int modelCall(const YAML::Node& at, const std::string& what, Call call) {
+    template <typename Call>
+    int modelCall(const YAML::Node& at, const std::string& what, Call call) {
         HeldReports held;
         const int made = call();
         if (!held.lines().empty()) yaml.fail(at, what + ": " + held.lines().front());
@@ -473,109 +483,121 @@ class Reader {
                 l.jointNames.push_back(name);
             }
         }
-        if (f.has("bars"))
-            for (const auto& entry : mapOf(f, "bars")) {
-                count(entry.first);
-                addPiece(n, entry.first);
-                const std::string name = entry.first.Scalar();
-                const YAML::Node& v = entry.second;
-                if (!v.IsSequence() || v.size() < 2 || v.size() > 3)
-                    yaml.fail(v, name + ": a bar is [joint, joint] or [joint, joint, length]");
-                const int a = jointNamed(n, v[0], name), b = jointNamed(n, v[1], name);
-                if (a == b) yaml.fail(v[1], name + ": a bar joins two different joints");
-                const double length =
-                    v.size() == 3 ? yaml.numberIn(v[2], name, 0, 1e6, true) : -1;
-                const int bar = modelCall(entry.first, name, [&] {
-                    return length > 0 ? model.bar(a, b, length) : model.bar(a, b);
-                });
-                l.rideableBars.push_back({name, bar});
-            }
-        if (f.has("plates"))
-            for (const auto& entry : mapOf(f, "plates")) {
-                count(entry.first);
-                addPiece(n, entry.first);
-                const std::string name = entry.first.Scalar();
-                const YAML::Node& v = entry.second;
-                if (!v.IsSequence() || v.size() < 3 || v.size() > 1000)
-                    yaml.fail(v, name + ": a plate is a list of 3 or more joints");
-                std::vector<int> joints;
-                for (const YAML::Node& j : v) {
-                    const int joint = jointNamed(n, j, name);
-                    for (int other : joints)
-                        if (other == joint) yaml.fail(j, name + ": a joint named twice in a plate");
-                    joints.push_back(joint);
+        // The pieces go in as the file lists their sections: the order decides how they
+        // stack in layers (greedily, first come lowest).
+        for (const auto& section : node) {
+            const std::string key = section.first.Scalar();
+            if (key == "bars")
+                for (const auto& entry : mapOf(f, "bars")) {
+                    count(entry.first);
+                    addPiece(n, entry.first);
+                    const std::string name = entry.first.Scalar();
+                    const YAML::Node& v = entry.second;
+                    if (!v.IsSequence() || v.size() < 2 || v.size() > 3)
+                        yaml.fail(v, name + ": a bar is [joint, joint] or [joint, joint, length]");
+                    const int a = jointNamed(n, v[0], name), b = jointNamed(n, v[1], name);
+                    if (a == b) yaml.fail(v[1], name + ": a bar joins two different joints");
+                    const double length =
+                        v.size() == 3 ? yaml.numberIn(v[2], name, 0, 1e6, true) : -1;
+                    const int bar = modelCall(entry.first, name, [&] {
+                        return length > 0 ? model.bar(a, b, length) : model.bar(a, b);
+                    });
+                    l.rideableBars.push_back({name, bar});
                 }
-                const std::size_t barsBefore = model.bars().size();
-                modelCall(entry.first, name, [&] { return model.plate(joints); });
-                l.rideableBars.push_back({name, static_cast<int>(barsBefore)});
-            }
-        if (f.has("sliders"))
-            for (const auto& entry : mapOf(f, "sliders")) {
-                count(entry.first);
-                addPiece(n, entry.first);
-                const std::string name = entry.first.Scalar();
-                const Fields s(yaml, entry.second, name, {"joint", "line"});
-                const int joint = jointNamed(n, s.need("joint"), "joint");
-                const auto [a, b] = line(n, s.need("line"), joint);
-                modelCall(entry.first, name, [&] { return model.slider(joint, a, b); });
-            }
-        if (f.has("cranks"))
-            for (const auto& entry : mapOf(f, "cranks")) {
-                count(entry.first);
-                addPiece(n, entry.first);
-                const std::string name = entry.first.Scalar();
-                const Fields c(yaml, entry.second, name,
-                               joined({"pivot", "tip"},
-                                      std::vector<std::string>(motionKeys.begin(),
-                                                               motionKeys.end() - 2)));
-                const int pivot = jointNamed(n, c.need("pivot"), "pivot");
-                const int tip = jointNamed(n, c.need("tip"), "tip");
-                if (pivot == tip) yaml.fail(c["tip"], "tip: a crank turns its tip about another joint");
-                if (!model.joints()[pivot].fixed)
-                    yaml.fail(c["pivot"], "pivot: a crank turns about a fixed joint");
-                MotionDescription m;
-                m.place = YamlReader::placeOf(entry.first);
-                const Point2 p = model.position(pivot), t = model.position(tip);
-                m.start = std::atan2(t.y - p.y, t.x - p.x) * 180 / pi; // as drawn
-                readMotionKeys(c, m, false);
-                if (m.kind == MotionDescription::none)
-                    yaml.fail(entry.second, name + ": a crank needs a 'rate', or an 'amplitude' "
-                                                   "and 'period'");
-                const int driver = modelCall(entry.first, name, [&] {
-                    return model.crank(pivot, tip, [m](double s) { return m.valueAt(s); });
-                });
-                l.rideableBars.push_back({name, model.crankBar(driver)});
-                addDriver(l, name, driver, m.place);
-            }
-        if (f.has("slides"))
-            for (const auto& entry : mapOf(f, "slides")) {
-                count(entry.first);
-                addPiece(n, entry.first);
-                const std::string name = entry.first.Scalar();
-                const Fields c(yaml, entry.second, name,
-                               joined({"joint", "line"},
-                                      std::vector<std::string>(motionKeys.begin(),
-                                                               motionKeys.end() - 2)));
-                const int joint = jointNamed(n, c.need("joint"), "joint");
-                const auto [a, b] = line(n, c.need("line"), joint);
-                for (int end : {a, b})
-                    if (!model.joints()[end].fixed)
-                        yaml.fail(c["line"], "line: a slide runs along a line of fixed joints");
-                MotionDescription m;
-                m.place = YamlReader::placeOf(entry.first);
-                const Point2 pa = model.position(a), pb = model.position(b), pj = model.position(joint);
-                const double len = std::hypot(pb.x - pa.x, pb.y - pa.y);
-                m.start = len > 0 ? ((pj.x - pa.x) * (pb.x - pa.x) + (pj.y - pa.y) * (pb.y - pa.y)) / len
-                                  : 0; // where the joint is drawn along the line
-                readMotionKeys(c, m, false);
-                if (m.kind == MotionDescription::none)
-                    yaml.fail(entry.second, name + ": a slide needs a 'rate', or an 'amplitude' "
-                                                   "and 'period'");
-                const int driver = modelCall(entry.first, name, [&] {
-                    return model.slide(joint, a, b, [m](double s) { return m.valueAt(s); });
-                });
-                addDriver(l, name, driver, m.place);
-            }
+            if (key == "plates")
+                for (const auto& entry : mapOf(f, "plates")) {
+                    count(entry.first);
+                    addPiece(n, entry.first);
+                    const std::string name = entry.first.Scalar();
+                    const YAML::Node& v = entry.second;
+                    if (!v.IsSequence() || v.size() < 3 || v.size() > 1000)
+                        yaml.fail(v, name + ": a plate is a list of 3 or more joints");
+                    std::vector<int> joints;
+                    for (const YAML::Node& j : v) {
+                        const int joint = jointNamed(n, j, name);
+                        for (int other : joints)
+                            if (other == joint)
+                                yaml.fail(j, name + ": a joint named twice in a plate");
+                        joints.push_back(joint);
+                    }
+                    const std::size_t barsBefore = model.bars().size();
+                    modelCall(entry.first, name, [&] { return model.plate(joints); });
+                    l.rideableBars.push_back({name, static_cast<int>(barsBefore)});
+                }
+            if (key == "sliders")
+                for (const auto& entry : mapOf(f, "sliders")) {
+                    count(entry.first);
+                    addPiece(n, entry.first);
+                    const std::string name = entry.first.Scalar();
+                    const Fields s(yaml, entry.second, name, {"joint", "line"});
+                    const int joint = jointNamed(n, s.need("joint"), "joint");
+                    const auto [a, b] = line(n, s.need("line"), joint);
+                    modelCall(entry.first, name, [&] { return model.slider(joint, a, b); });
+                }
+            if (key == "cranks")
+                for (const auto& entry : mapOf(f, "cranks")) {
+                    count(entry.first);
+                    addPiece(n, entry.first);
+                    const std::string name = entry.first.Scalar();
+                    const Fields c(
+                        yaml, entry.second, name,
+                        joined({"pivot", "tip"},
+                               std::vector<std::string>(motionKeys.begin(), motionKeys.end() - 2)));
+                    const int pivot = jointNamed(n, c.need("pivot"), "pivot");
+                    const int tip = jointNamed(n, c.need("tip"), "tip");
+                    if (pivot == tip)
+                        yaml.fail(c["tip"], "tip: a crank turns its tip about another joint");
+                    if (!model.joints()[pivot].fixed)
+                        yaml.fail(c["pivot"], "pivot: a crank turns about a fixed joint");
+                    MotionDescription m;
+                    m.place = YamlReader::placeOf(entry.first);
+                    const Point2 p = model.position(pivot), t = model.position(tip);
+                    m.start = std::atan2(t.y - p.y, t.x - p.x) * 180 / pi; // as drawn
+                    readMotionKeys(c, m, false);
+                    if (m.kind == MotionDescription::none)
+                        yaml.fail(entry.second, name +
+                                                    ": a crank needs a 'rate', or an 'amplitude' "
+                                                    "and 'period'");
+                    const int driver = modelCall(entry.first, name, [&] {
+                        return model.crank(pivot, tip, [m](double s) { return m.valueAt(s); });
+                    });
+                    l.rideableBars.push_back({name, model.crankBar(driver)});
+                    addDriver(l, name, driver, m.place);
+                }
+            if (key == "slides")
+                for (const auto& entry : mapOf(f, "slides")) {
+                    count(entry.first);
+                    addPiece(n, entry.first);
+                    const std::string name = entry.first.Scalar();
+                    const Fields c(
+                        yaml, entry.second, name,
+                        joined({"joint", "line"},
+                               std::vector<std::string>(motionKeys.begin(), motionKeys.end() - 2)));
+                    const int joint = jointNamed(n, c.need("joint"), "joint");
+                    const auto [a, b] = line(n, c.need("line"), joint);
+                    for (int end : {a, b})
+                        if (!model.joints()[end].fixed)
+                            yaml.fail(c["line"], "line: a slide runs along a line of fixed joints");
+                    MotionDescription m;
+                    m.place = YamlReader::placeOf(entry.first);
+                    const Point2 pa = model.position(a), pb = model.position(b),
+                                 pj = model.position(joint);
+                    const double len = std::hypot(pb.x - pa.x, pb.y - pa.y);
+                    m.start =
+                        len > 0
+                            ? ((pj.x - pa.x) * (pb.x - pa.x) + (pj.y - pa.y) * (pb.y - pa.y)) / len
+                            : 0; // where the joint is drawn along the line
+                    readMotionKeys(c, m, false);
+                    if (m.kind == MotionDescription::none)
+                        yaml.fail(entry.second, name +
+                                                    ": a slide needs a 'rate', or an 'amplitude' "
+                                                    "and 'period'");
+                    const int driver = modelCall(entry.first, name, [&] {
+                        return model.slide(joint, a, b, [m](double s) { return m.valueAt(s); });
+                    });
+                    addDriver(l, name, driver, m.place);
+                }
+        }
         if (f.has("trace")) readTraces(f["trace"], n, l);
         // Put together at time 0: a loop that cannot be, or drivers that do not match its
         // freedom, is the file's mistake, said where the linkage starts.
@@ -618,9 +640,9 @@ class Reader {
                 l.traces.push_back({jointNamed(n, j, "trace"), 720});
         } else if (node.IsMap()) {
             for (const auto& entry : node)
-                l.traces.push_back({jointNamed(n, entry.first, "trace"),
-                                    yaml.integerIn(entry.second, "trace", 2,
-                                                   JointTrace::mostPoints)});
+                l.traces.push_back(
+                    {jointNamed(n, entry.first, "trace"),
+                     yaml.integerIn(entry.second, "trace", 2, JointTrace::mostPoints)});
         } else {
             yaml.fail(node, "trace: a list of joints, or a map of joints to the points kept");
         }
@@ -680,8 +702,8 @@ class Reader {
                 lookUp(p.meshWith, p.turn.place, "mesh");
                 const PartDescription* other = partIn(d, p.meshWith);
                 if (!other || other->kind != PartDescription::gear)
-                    yaml.fail(p.turn.place, "mesh: " + quoted(p.meshWith) +
-                                                " is no gear of the same device");
+                    yaml.fail(p.turn.place,
+                              "mesh: " + quoted(p.meshWith) + " is no gear of the same device");
                 if (other == &p) yaml.fail(p.turn.place, "mesh: a gear cannot mesh with itself");
                 if (!other->rideLinkage.empty() || !p.rideLinkage.empty())
                     yaml.fail(p.turn.place, "mesh: gears in mesh stand still in their device; "
@@ -704,10 +726,10 @@ class Reader {
                 }
                 if (!found) {
                     const std::string nearest = nearestName(p.rideBar, known);
-                    yaml.fail(p.place, "ride: linkage " + quoted(p.rideLinkage) +
-                                           " has no bar, plate or crank called " +
-                                           quoted(p.rideBar) +
-                                           (nearest.empty() ? "" : " (did you mean '" + nearest + "'?)"));
+                    yaml.fail(p.place,
+                              "ride: linkage " + quoted(p.rideLinkage) +
+                                  " has no bar, plate or crank called " + quoted(p.rideBar) +
+                                  (nearest.empty() ? "" : " (did you mean '" + nearest + "'?)"));
                 }
             }
         }
@@ -727,15 +749,17 @@ class Reader {
 
     void checkRideOn(const DeviceDescription& d, const std::string& name, FilePlace at) {
         const PartDescription* part = partIn(d, name);
-        if (!part)
-            yaml.fail(at, "on: " + quoted(name) + " is no part of the device that holds it");
+        if (!part) yaml.fail(at, "on: " + quoted(name) + " is no part of the device that holds it");
         if (!part->rideLinkage.empty())
-            yaml.fail(at, "on: " + quoted(name) + " rides on a bar; carry this on a part that "
-                                                  "stands in its device");
+            yaml.fail(at, "on: " + quoted(name) +
+                              " rides on a bar; carry this on a part that "
+                              "stands in its device");
     }
 
     const DeviceDescription* topDevice = nullptr;
-    const DeviceDescription& topOf(const DeviceDescription& d) { return topDevice ? *topDevice : d; }
+    const DeviceDescription& topOf(const DeviceDescription& d) {
+        return topDevice ? *topDevice : d;
+    }
 
     const LinkageDescription* linkageNamed(const std::string& name, const DeviceDescription& d) {
         for (const LinkageDescription& l : d.linkages)
@@ -765,14 +789,14 @@ class Reader {
                         std::string loop;
                         for (const std::string& c : chain)
                             loop += quoted(c) + " -> ";
-                        yaml.fail(p->turn.place, "turns follow each other round a loop: " +
-                                                     loop + quoted(p->name));
+                        yaml.fail(p->turn.place, "turns follow each other round a loop: " + loop +
+                                                     quoted(p->name));
                     }
                 chain.push_back(p->name);
-                const std::string& next =
-                    !p->meshWith.empty() ? p->meshWith
-                    : p->turn.kind == MotionDescription::following ? p->turn.follow
-                                                                    : std::string();
+                const std::string& next = !p->meshWith.empty() ? p->meshWith
+                                          : p->turn.kind == MotionDescription::following
+                                              ? p->turn.follow
+                                              : std::string();
                 const auto found = parts.find(next);
                 p = found == parts.end() ? nullptr : found->second;
             }
@@ -783,7 +807,8 @@ class Reader {
 } // namespace
 
 double MotionDescription::valueAt(double t) const {
-    if (kind == oscillating) return centre + amplitude * std::sin((360 * t / period + phase) * pi / 180);
+    if (kind == oscillating)
+        return centre + amplitude * std::sin((360 * t / period + phase) * pi / 180);
     return start + rate * t;
 }
 

@@ -56,10 +56,10 @@ double YamlReader::numberIn(const YAML::Node& node, const std::string& what, dou
                             double high, bool lowOpen) const {
     const double v = number(node, what);
     if (v < low || v > high || (lowOpen && v == low))
-        fail(node, what + ": " + numberText(v) + " is out of range (" +
-                       (lowOpen ? "above " + numberText(low) + ", up to "
-                                : numberText(low) + " to ") +
-                       numberText(high) + ")");
+        fail(node,
+             what + ": " + numberText(v) + " is out of range (" +
+                 (lowOpen ? "above " + numberText(low) + ", up to " : numberText(low) + " to ") +
+                 numberText(high) + ")");
     return v;
 }
 
@@ -90,12 +90,12 @@ std::string YamlReader::name(const YAML::Node& node, const std::string& what) co
     return s;
 }
 
-std::vector<double> YamlReader::numbers(const YAML::Node& node, const std::string& what,
-                                        int count, int most) const {
+std::vector<double> YamlReader::numbers(const YAML::Node& node, const std::string& what, int count,
+                                        int most) const {
     const std::size_t low = static_cast<std::size_t>(count);
     const std::size_t high = static_cast<std::size_t>(std::max(count, most));
-    const std::string wanted = high == low ? std::to_string(count)
-                                           : std::to_string(count) + " to " + std::to_string(high);
+    const std::string wanted =
+        high == low ? std::to_string(count) : std::to_string(count) + " to " + std::to_string(high);
     if (!node.IsSequence() || node.size() < low || node.size() > high)
         fail(node, what + ": expected a list of " + wanted + " numbers, found " +
                        (node.IsSequence() ? std::to_string(node.size()) + " items" : shown(node)));
