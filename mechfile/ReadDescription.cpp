@@ -605,7 +605,7 @@ class Reader {
             HeldReports held;
             model.update(0);
             if (!held.lines().empty())
-                yaml.fail(f["name"], "linkage " + quoted(l.name) + ": " + held.lines().front());
+                yaml.fail(f["name"], held.lines().front());
             if (model.holding())
                 yaml.fail(f["name"], "linkage " + quoted(l.name) + " cannot be put together");
         }
