@@ -39,6 +39,12 @@ constexpr double pi = 3.14159265358979323846;
 
 void say(const std::string& line) { reportProblem(line); }
 
+// A file's error is one line already, its control characters escaped: written as it is.
+void sayFileError(const MechanismFileError& e) {
+    const std::string line = std::string("kivo: ") + e.what() + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 // The camera as the file's stage asks: a start view, a target, or the device framed.
 void placeCamera(Mechanism& m) {
     const StageSettings& s = m.stage();
@@ -79,7 +85,7 @@ class LiveMechanism {
             showMessage("");
             if (stageChanged) say(file + ": the stage section takes effect when kivo starts again");
         } catch (const MechanismFileError& e) {
-            say(e.what());
+            sayFileError(e);
             showMessage(std::string(e.what()) + "\n(showing the last version that read)");
         }
     }
@@ -148,7 +154,7 @@ int runMechanismCommand(int argc, char** argv) {
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         description = readMechanismText(text, path);
     } catch (const MechanismFileError& e) {
-        say(e.what());
+        sayFileError(e);
         return usageExitStatus;
     }
     const StageSettings stage = description.stage;

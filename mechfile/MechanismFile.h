@@ -14,7 +14,8 @@ class Kivolet;
 class Linkage;
 
 // What is wrong with a mechanism file, and where: `what()` reads "FILE:LINE:COLUMN: message"
-// (line and column counted from 1), as compilers say it, so editors can jump there.
+// (line and column counted from 1), as compilers say it, so editors can jump there; control
+// characters in it are written escaped, so it is always one line.
 class MechanismFileError : public std::runtime_error {
   public:
     MechanismFileError(std::string file, int line, int column, std::string message);

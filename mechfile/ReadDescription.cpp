@@ -29,7 +29,7 @@ std::vector<std::string> joined(std::vector<std::string> a, const std::vector<st
     return a;
 }
 
-std::string quoted(const std::string& name) { return "'" + escapedForOneLine(name) + "'"; }
+std::string quoted(const std::string& name) { return "'" + name + "'"; }
 
 // What a name stands for across the file (parts, devices, linkages and drivers share one
 // set of names, so that any of them can be named alone).
@@ -531,7 +531,8 @@ class Reader {
                     const std::string name = entry.first.Scalar();
                     const Fields s(yaml, entry.second, name, {"joint", "line"});
                     const int joint = jointNamed(n, s.need("joint"), "joint");
-                    const auto [a, b] = line(n, s.need("line"), joint);
+                    const std::pair<int, int> ends = line(n, s.need("line"), joint);
+                    const int a = ends.first, b = ends.second;
                     modelCall(entry.first, name, [&] { return model.slider(joint, a, b); });
                 }
             if (key == "cranks")
@@ -574,7 +575,8 @@ class Reader {
                         joined({"joint", "line"},
                                std::vector<std::string>(motionKeys.begin(), motionKeys.end() - 2)));
                     const int joint = jointNamed(n, c.need("joint"), "joint");
-                    const auto [a, b] = line(n, c.need("line"), joint);
+                    const std::pair<int, int> ends = line(n, c.need("line"), joint);
+                    const int a = ends.first, b = ends.second;
                     for (int end : {a, b})
                         if (!model.joints()[end].fixed)
                             yaml.fail(c["line"], "line: a slide runs along a line of fixed joints");
@@ -604,8 +606,7 @@ class Reader {
         {
             HeldReports held;
             model.update(0);
-            if (!held.lines().empty())
-                yaml.fail(f["name"], held.lines().front());
+            if (!held.lines().empty()) yaml.fail(f["name"], held.lines().front());
             if (model.holding())
                 yaml.fail(f["name"], "linkage " + quoted(l.name) + " cannot be put together");
         }
@@ -814,8 +815,8 @@ double MotionDescription::valueAt(double t) const {
 
 MechanismFileError::MechanismFileError(std::string file_, int line_, int column_,
                                        std::string message_)
-    : std::runtime_error(file_ + ":" + std::to_string(line_) + ":" + std::to_string(column_) +
-                         ": " + message_),
+    : std::runtime_error(escapedForOneLine(file_) + ":" + std::to_string(line_) + ":" +
+                         std::to_string(column_) + ": " + escapedForOneLine(message_)),
       file(std::move(file_)), line(line_), column(column_), message(std::move(message_)) {}
 
 MechanismDescription readMechanismText(const std::string& text, const std::string& fileName) {

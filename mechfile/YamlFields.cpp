@@ -16,7 +16,7 @@ std::string shown(const YAML::Node& node) {
     if (!node.IsScalar()) return node.IsSequence() ? "a list" : node.IsMap() ? "a map" : "nothing";
     std::string s = node.Scalar();
     if (s.size() > 40) s = s.substr(0, 37) + "...";
-    return "'" + escapedForOneLine(s) + "'";
+    return "'" + s + "'";
 }
 
 std::string numberText(double v) {
