@@ -1,0 +1,176 @@
+// Broken mechanism files: each says what is wrong at the line and column where it is, in
+// the form editors read (FILE:LINE:COLUMN: message), and never builds half a mechanism.
+#include "mechfile/MechanismFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace kivo;
+
+namespace {
+
+struct BrokenFile {
+    const char* what;
+    std::string text;
+    int line, column;
+    const char* says; // a part of the message
+};
+
+// A small good file to break: a gear pair and a four-bar.
+const std::string good = R"(parts:
+  - name: pinion
+    gear: {teeth: 12, module: 0.2}
+    turn: 30
+  - name: wheel
+    gear: {teeth: 30, module: 0.2}
+    mesh: pinion
+linkages:
+  - name: four-bar
+    fixed: {a: [0, 0], d: [4, 0]}
+    joints: {b: [1, 0], c: [3, 2]}
+    bars: {coupler: [b, c], rocker: [d, c]}
+    cranks: {crank: {pivot: a, tip: b, rate: 90}}
+)";
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+std::string deepDevices(int depth) {
+    std::string text, indent;
+    for (int i = 0; i < depth; ++i) {
+        text += indent + "devices:\n" + indent + "  - name: d" + std::to_string(i) + "\n";
+        indent += "    ";
+    }
+    return text;
+}
+
+// An alias that names a list of 100 parts, used by 1100 devices: 110000 parts from a file
+// of 30 kB (the parts are unnamed, so no name is given twice).
+std::string aliasBomb() {
+    std::string text = "devices:\n  - name: d0\n    parts: &p\n";
+    for (int i = 0; i < 100; ++i)
+        text += "      - {rail: {length: 1}}\n";
+    for (int i = 1; i < 1100; ++i)
+        text += "  - {name: d" + std::to_string(i) + ", parts: *p}\n";
+    return text;
+}
+
+const std::vector<BrokenFile>& brokenFiles() {
+    static const std::vector<BrokenFile> files = {
+        {"syntax error", replaced(good, "{teeth: 12, module: 0.2}", "{teeth: 12, module: 0.2"),
+         4, 9, "end of map flow not found"},
+        {"unknown key, with the nearest", replaced(good, "turn: 30", "trun: 30"), 4, 5,
+         "unknown key 'trun' (did you mean 'turn'?)"},
+        {"unknown top-level key", "part:\n  - rail: {length: 1}\n", 1, 1,
+         "unknown key 'part' (did you mean 'parts'?)"},
+        {"wrong type: text for a number", replaced(good, "teeth: 12", "teeth: many"), 3, 19,
+         "teeth: expected a number, found 'many'"},
+        {"wrong type: a number for a list", "parts: 3\n", 1, 8,
+         "parts: expected a list of parts"},
+        {"wrong type: not a flag", "parts:\n  - rail: {length: 1}\n    visible: maybe\n", 3, 14,
+         "visible: expected true or false"},
+        {"missing field", replaced(good, "{teeth: 30, module: 0.2}", "{module: 0.2}"), 6, 11,
+         "'teeth' is missing"},
+        {"a part without its kind", "parts:\n  - name: lonely\n", 2, 5, "needs its kind"},
+        {"a name that refers to nothing", replaced(good, "mesh: pinion", "mesh: pinon"), 7, 11,
+         "nothing is called 'pinon' (did you mean 'pinion'?)"},
+        {"a joint that is not there", replaced(good, "rocker: [d, c]", "rocker: [d, e]"), 12,
+         41, "no joint is called 'e'"},
+        {"a name given twice", replaced(good, "name: wheel", "name: pinion"), 5, 5,
+         "the name 'pinion' is given twice (first at 2:5)"},
+        {"a key given twice", replaced(good, "turn: 30", "turn: 30\n    turn: 40"), 5, 5,
+         "'turn' is given twice"},
+        {"a gear in mesh with itself", replaced(good, "mesh: pinion", "mesh: wheel"), 7, 11,
+         "cannot mesh with itself"},
+        {"a bar from a joint to itself", replaced(good, "coupler: [b, c]", "coupler: [b, b]"),
+         12, 25, "joins two different joints"},
+        {"too few teeth", replaced(good, "teeth: 12", "teeth: 3"), 3, 19,
+         "teeth: 3 is out of range (8 to 400)"},
+        {"a negative size", "parts:\n  - rail: {length: -1}\n", 2, 20,
+         "length: -1 is out of range (above 0, up to 10000)"},
+        {"not a number at all", "parts:\n  - rail: {length: .nan}\n", 2, 20,
+         "expected a number, found '.nan'"},
+        {"a colour past white", "parts:\n  - rail: {length: 1}\n    colour: [1, 2, 0]\n", 3, 17,
+         "colour: 2 is out of range (0 to 1)"},
+        {"a material that is none", "parts:\n  - rail: {length: 1}\n    material: gold\n", 3, 15,
+         "material: 'gold' is none of metal, metric, scratch, paper, wood"},
+        {"a linkage that cannot be put together",
+         replaced(good, "bars: {coupler: [b, c], rocker: [d, c]}",
+                  "bars: {coupler: [b, c, 0.5], rocker: [d, c, 0.5]}"),
+         9, 11, "four-bar"},
+        {"turns that follow each other round a loop",
+         replaced(good, "turn: 30", "turn: {follow: wheel}"), 4, 11,
+         "round a loop: 'pinion' -> 'wheel' -> 'pinion'"},
+        {"follow names a linkage", replaced(good, "turn: 30", "turn: {follow: four-bar}"), 4, 11,
+         "is no part and no crank or slide"},
+        {"a crank about a free joint", replaced(good, "pivot: a", "pivot: c"), 13, 29,
+         "a crank turns about a fixed joint"},
+        {"devices nested too deep", deepDevices(mostNestedDevices + 1),
+         2 * mostNestedDevices, 4 * mostNestedDevices - 1, "devices inside each other"},
+        {"an alias that multiplies parts", aliasBomb(), 0, 0, "too many to build"},
+        {"a file that describes nothing", "", 1, 1, "describes nothing"},
+        {"control characters stay on one line", "parts:\n  - rail: {length: \"1\\n2\"}\n", 2, 20,
+         "found '1\\n2'"},
+    };
+    return files;
+}
+
+} // namespace
+
+TEST(MechanismFileErrors, EachSaysWhatAndWhereInOneLine) {
+    for (const BrokenFile& file : brokenFiles()) {
+        SCOPED_TRACE(file.what);
+        try {
+            readMechanismText(file.text, "broken.yaml");
+            ADD_FAILURE() << "read without an error";
+        } catch (const MechanismFileError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(file.says), std::string::npos) << what;
+            EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+            EXPECT_EQ(e.file, "broken.yaml");
+            if (file.line > 0) {
+                EXPECT_EQ(e.line, file.line) << what;
+                EXPECT_EQ(e.column, file.column) << what;
+                const std::string place =
+                    "broken.yaml:" + std::to_string(file.line) + ":" + std::to_string(file.column) + ": ";
+                EXPECT_EQ(what.rfind(place, 0), 0u) << what;
+            }
+        }
+    }
+}
+
+TEST(MechanismFileErrors, FilesTooLargeOrUnreadableAreRefusedBeforeParsing) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kivo-file-errors";
+    std::filesystem::create_directories(folder);
+    const std::string big = (folder / "big.yaml").string();
+    {
+        std::ofstream out(big);
+        out << "# " << std::string(mostMechanismFileBytes, 'x') << "\n";
+    }
+    for (const std::string& path : {big, (folder / "none.yaml").string(), folder.string()}) {
+        SCOPED_TRACE(path);
+        try {
+            readMechanismFile(path);
+            ADD_FAILURE() << "read";
+        } catch (const MechanismFileError& e) {
+            EXPECT_EQ(e.file, path);
+            EXPECT_EQ(e.line, 1);
+            EXPECT_EQ(std::string(e.what()).rfind(path + ":1:1: ", 0), 0u) << e.what();
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(MechanismFileErrors, TheGoodFileReads) {
+    const MechanismDescription d = readMechanismText(good, "good.yaml");
+    ASSERT_EQ(d.top.parts.size(), 2u);
+    EXPECT_EQ(d.top.parts[1].meshWith, "pinion");
+    ASSERT_EQ(d.top.linkages.size(), 1u);
+    EXPECT_EQ(d.top.linkages[0].model.joints().size(), 4u);
+}
