@@ -68,33 +68,54 @@ class LiveMechanism {
 
     Mechanism& current() { return *mechanism; }
 
+    // Reads the file again when its stamp changes and rebuilds from what it says. A read
+    // that fails is said only once the file has stayed as it is for a moment: an editor
+    // that writes in place empties the file first, and that is no mistake of the user's.
     void follow() {
         const FileStamp now = stampOf(file);
-        if (now == stamp) return;
-        stamp = now;
-        std::string text;
-        if (!readWhole(text)) return; // gone for a moment while an editor replaces it
-        if (text == lastText) return;
-        lastText = text;
-        try {
-            MechanismDescription d = readMechanismText(text, file);
-            const bool stageChanged = !sameStage(d.stage);
-            mechanism.reset(); // its parts and lists go before the new ones are made
-            mechanism = buildMechanism(std::move(d));
-            mechanism->update(static_cast<float>(elapsedSeconds));
-            showMessage("");
-            if (stageChanged) say(file + ": the stage section takes effect when kivo starts again");
-        } catch (const MechanismFileError& e) {
-            sayFileError(e);
-            showMessage(std::string(e.what()) + "\n(showing the last version that read)");
+        const long ticks = currentTicks();
+        if (now != stamp) {
+            stamp = now;
+            pendingError.reset();
+            std::string text;
+            if (!readWhole(text) || text == lastText) return;
+            try {
+                MechanismDescription d = readMechanismText(text, file);
+                lastText = text;
+                rebuild(std::move(d));
+            } catch (const MechanismFileError& e) {
+                pendingError = std::make_unique<MechanismFileError>(e);
+                pendingText = text;
+                pendingSince = ticks;
+            }
+        } else if (pendingError && ticks - pendingSince >= settleMilliseconds) {
+            lastText = pendingText;
+            sayFileError(*pendingError);
+            showMessage(std::string(pendingError->what()) +
+                        "\n(showing the last version that read)");
+            pendingError.reset();
         }
     }
+
+    static constexpr long settleMilliseconds = 250;
 
   private:
     std::string file, lastText;
     StageSettings stage;
     std::unique_ptr<Mechanism> mechanism;
     FileStamp stamp;
+    std::unique_ptr<MechanismFileError> pendingError;
+    std::string pendingText;
+    long pendingSince = 0;
+
+    void rebuild(MechanismDescription d) {
+        const bool stageChanged = !sameStage(d.stage);
+        mechanism.reset(); // its parts and lists go before the new ones are made
+        mechanism = buildMechanism(std::move(d));
+        mechanism->update(static_cast<float>(elapsedSeconds));
+        showMessage("");
+        if (stageChanged) say(file + ": the stage section takes effect when kivo starts again");
+    }
 
     bool readWhole(std::string& text) {
         std::ifstream in(file, std::ios::binary);
