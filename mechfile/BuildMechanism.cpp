@@ -108,6 +108,10 @@ struct Mechanism::Built {
         int driver = -1;
         const Kivolet* meshFirst = nullptr;
         GearMesh mesh;
+        // A part that rides on a bar is placed whole by its linkage: its turn replaces the
+        // spin of its ride's offset (applied last, about its own z).
+        bool riding = false;
+        double rideSpin = 0;
     };
     std::vector<Turn> turns;
     // Devices that ride on a part, outermost first.
@@ -132,7 +136,12 @@ struct Mechanism::Built {
                        const_cast<Linkage*>(turn.followLinkage)->model().driverValue(turn.driver);
             else
                 spin = turn.motion.valueAt(t);
-            turn.part->setSpin(spin);
+            if (turn.riding) {
+                turn.part->pose.rotateZ(spin - turn.rideSpin);
+                turn.part->angles.spin = spin; // what spin() reads; the pose is set whole
+            } else {
+                turn.part->setSpin(spin);
+            }
         }
         for (const auto& carrier : carriers)
             carrier->update(t);
@@ -267,6 +276,8 @@ struct Mechanism::Built {
         if (done[&p]) return;
         done[&p] = true;
         Turn turn{partOf.at(&p), p.turn, nullptr, nullptr, -1, nullptr, GearMesh()};
+        turn.riding = !p.rideLinkage.empty();
+        turn.rideSpin = p.rideOffset.spin;
         if (!p.meshWith.empty()) {
             addTurn(*partDescriptions.at(p.meshWith), done);
             Kivolet* first = partByName.at(p.meshWith);

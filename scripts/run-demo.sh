@@ -5,7 +5,8 @@
 # shows the result.
 # The build folder is $KIVO_BUILD_DIR, or build/ in the checkout.
 # Usage: run-demo.sh [PROGRAM] [screenshot.png], where PROGRAM is one of the programs in
-# apps/ or the examples in examples/ (given an unknown name, it lists them).
+# apps/ or the examples in examples/ (given an unknown name, it lists them); kivo shows
+# the engine's mechanism file.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 program=${1:-style_scratch}
@@ -27,12 +28,20 @@ shot=${2:-$PWD/$program.png}
 build=${KIVO_BUILD_DIR:-$here/../build}
 # A tree configured before (perhaps with the tests) is kept as it is.
 [[ -f "$build/CMakeCache.txt" ]] || cmake -S "$here/.." -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_BUILD_TESTS=OFF -DKIVO_BUILD_EXAMPLES=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target "$program"
+# The kivo command's target is kivo_command (the library is kivo); it shows a file.
+target=$program
+arguments=()
+if [[ $program == kivo ]]; then
+    target=kivo_command
+    arguments=("$(cd "$here/.." && pwd)/examples/files/engine.yaml")
+fi
+cmake --build "$build" -j"$(nproc)" --target "$target"
 cd "$build"
 
 if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
-    exec "./$program"
+    exec "./$program" "${arguments[@]}"
 fi
 
 echo "No display: running $program under Xvfb and saving a screenshot to $shot"
-exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$here/screenshot.sh" "./$program" "$shot"
+exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$here/screenshot.sh" "./$program" "$shot" \
+    3 "${arguments[@]}"

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs a program on the current X display, screenshots its window after a few seconds,
 # then ends it with Escape. Exits with the program's own status.
-# Usage: screenshot.sh PROGRAM OUTPUT.png [SECONDS]
+# Usage: screenshot.sh PROGRAM OUTPUT.png [SECONDS [ARGUMENTS...]]
 set -euo pipefail
 program=$1
 shot=$2
 seconds=${3:-3}
+shift $(($# < 3 ? $# : 3))
 
-"$program" &
+"$program" "$@" &
 pid=$!
 # The program's own window, whatever its title (GLFW records the process id on it).
 wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) || {

@@ -63,16 +63,15 @@ std::string aliasBomb() {
 
 const std::vector<BrokenFile>& brokenFiles() {
     static const std::vector<BrokenFile> files = {
-        {"syntax error", replaced(good, "{teeth: 12, module: 0.2}", "{teeth: 12, module: 0.2"),
-         4, 9, "end of map flow not found"},
+        {"syntax error", replaced(good, "{teeth: 12, module: 0.2}", "{teeth: 12, module: 0.2"), 4,
+         9, "end of map flow not found"},
         {"unknown key, with the nearest", replaced(good, "turn: 30", "trun: 30"), 4, 5,
          "unknown key 'trun' (did you mean 'turn'?)"},
         {"unknown top-level key", "part:\n  - rail: {length: 1}\n", 1, 1,
          "unknown key 'part' (did you mean 'parts'?)"},
         {"wrong type: text for a number", replaced(good, "teeth: 12", "teeth: many"), 3, 19,
          "teeth: expected a number, found 'many'"},
-        {"wrong type: a number for a list", "parts: 3\n", 1, 8,
-         "parts: expected a list of parts"},
+        {"wrong type: a number for a list", "parts: 3\n", 1, 8, "parts: expected a list of parts"},
         {"wrong type: not a flag", "parts:\n  - rail: {length: 1}\n    visible: maybe\n", 3, 14,
          "visible: expected true or false"},
         {"missing field", replaced(good, "{teeth: 30, module: 0.2}", "{module: 0.2}"), 6, 11,
@@ -80,16 +79,16 @@ const std::vector<BrokenFile>& brokenFiles() {
         {"a part without its kind", "parts:\n  - name: lonely\n", 2, 5, "needs its kind"},
         {"a name that refers to nothing", replaced(good, "mesh: pinion", "mesh: pinon"), 7, 11,
          "nothing is called 'pinon' (did you mean 'pinion'?)"},
-        {"a joint that is not there", replaced(good, "rocker: [d, c]", "rocker: [d, e]"), 12,
-         41, "no joint is called 'e'"},
+        {"a joint that is not there", replaced(good, "rocker: [d, c]", "rocker: [d, e]"), 12, 41,
+         "no joint is called 'e'"},
         {"a name given twice", replaced(good, "name: wheel", "name: pinion"), 5, 5,
          "the name 'pinion' is given twice (first at 2:5)"},
         {"a key given twice", replaced(good, "turn: 30", "turn: 30\n    turn: 40"), 5, 5,
          "'turn' is given twice"},
         {"a gear in mesh with itself", replaced(good, "mesh: pinion", "mesh: wheel"), 7, 11,
          "cannot mesh with itself"},
-        {"a bar from a joint to itself", replaced(good, "coupler: [b, c]", "coupler: [b, b]"),
-         12, 25, "joins two different joints"},
+        {"a bar from a joint to itself", replaced(good, "coupler: [b, c]", "coupler: [b, b]"), 12,
+         25, "joins two different joints"},
         {"too few teeth", replaced(good, "teeth: 12", "teeth: 3"), 3, 19,
          "teeth: 3 is out of range (8 to 400)"},
         {"a negative size", "parts:\n  - rail: {length: -1}\n", 2, 20,
@@ -111,8 +110,8 @@ const std::vector<BrokenFile>& brokenFiles() {
          "is no part and no crank or slide"},
         {"a crank about a free joint", replaced(good, "pivot: a", "pivot: c"), 13, 29,
          "a crank turns about a fixed joint"},
-        {"devices nested too deep", deepDevices(mostNestedDevices + 1),
-         2 * mostNestedDevices, 4 * mostNestedDevices - 1, "devices inside each other"},
+        {"devices nested too deep", deepDevices(mostNestedDevices + 1), 2 * mostNestedDevices,
+         4 * mostNestedDevices - 1, "devices inside each other"},
         {"an alias that multiplies parts", aliasBomb(), 0, 0, "too many to build"},
         {"a file that describes nothing", "", 1, 1, "describes nothing"},
         {"control characters stay on one line", "parts:\n  - rail: {length: \"1\\n2\"}\n", 2, 20,
@@ -137,8 +136,8 @@ TEST(MechanismFileErrors, EachSaysWhatAndWhereInOneLine) {
             if (file.line > 0) {
                 EXPECT_EQ(e.line, file.line) << what;
                 EXPECT_EQ(e.column, file.column) << what;
-                const std::string place =
-                    "broken.yaml:" + std::to_string(file.line) + ":" + std::to_string(file.column) + ": ";
+                const std::string place = "broken.yaml:" + std::to_string(file.line) + ":" +
+                                          std::to_string(file.column) + ": ";
                 EXPECT_EQ(what.rfind(place, 0), 0u) << what;
             }
         }
@@ -146,7 +145,8 @@ TEST(MechanismFileErrors, EachSaysWhatAndWhereInOneLine) {
 }
 
 TEST(MechanismFileErrors, FilesTooLargeOrUnreadableAreRefusedBeforeParsing) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kivo-file-errors";
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / "kivo-file-errors";
     std::filesystem::create_directories(folder);
     const std::string big = (folder / "big.yaml").string();
     {
