@@ -15,7 +15,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "Animated mechanical assemblies in 3D on OpenGL 1.x, GLFW and GLU (C++17)")
 set(CPACK_PACKAGE_DESCRIPTION "A small static C++17 library for putting an animated mechanism \
 on screen, with its headers, CMake and pkg-config files, generated material and floor images, \
-and the demo programs style_scratch, style_cartoon, style_tiles, style_gears and style_linkage.")
+the demo programs style_scratch, style_cartoon, style_tiles, style_gears and style_linkage, \
+and the kivo command, which shows a mechanism described in a YAML file (examples in \
+/usr/share/kivo/examples) and follows the file as it is edited.")
 set(CPACK_PACKAGE_CONTACT "${KIVO_PACKAGE_MAINTAINER}")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

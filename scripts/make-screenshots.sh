@@ -9,10 +9,14 @@ mkdir -p "$root/docs/screenshots"
 cd "${KIVO_BUILD_DIR:-$root/build}"
 # Each program draws its own picture at 3 s of animation (--screenshot), the same on
 # every run.
-for program in style_scratch style_cartoon style_tiles style_gears style_linkage crank gears fourbar "$@"; do
+for program in style_scratch style_cartoon style_tiles style_gears style_linkage crank gears fourbar \
+    engine "$@"; do
     xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
         "./$program" --screenshot "$root/docs/screenshots/$(basename "$program").png" --at 3
 done
+# The kivo command showing the engine's mechanism file.
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ./kivo "$root/examples/files/engine.yaml" \
+    --screenshot "$root/docs/screenshots/kivo-engine.png" --at 3
 # style_gears exported to glTF and shown by the page in tools/web in headless chromium.
 "$root/scripts/install-web-deps.sh"
 export_dir=$(mktemp -d)

@@ -8,7 +8,8 @@
 #    one that includes every header by the path it had before the stage was split into rooms;
 #  - the installed style_scratch draws textured: exit 0, nothing printed, and its picture
 #    differs clearly from the same program's with the installed images moved away (which
-#    prints why: the check can fail). The images are put back afterwards.
+#    prints why: the check can fail). The images are put back afterwards;
+#  - the installed kivo command shows the installed example engine.yaml.
 # Needs a display, cmake, g++, pkg-config, xdotool and imagemagick; PREFIX may be /usr (an
 # installed Debian package, moved images and all: run it as root there).
 # Usage: check_installed.sh PREFIX PROJECT_DIR
@@ -77,3 +78,10 @@ differing=$(compare -metric AE -fuzz 4% installed.png plain.png null: 2>&1 || tr
 echo "pixels differing between textured and plain: $differing of 480000"
 [ "${differing%%.*}" -gt 100000 ] || { echo "FAIL: the installed program does not look textured"; exit 1; }
 echo "ok: installed style_scratch draws textured from an unrelated folder"
+
+# The installed kivo command shows an installed example file from here, silently.
+"$prefix/bin/kivo" "$prefix/share/kivo/examples/engine.yaml" --screenshot engine.png --at 1 \
+    >kivo.out 2>kivo.err || { cat kivo.err; echo "FAIL: the installed kivo on engine.yaml"; exit 1; }
+[ ! -s kivo.err ] && [ ! -s kivo.out ] || { cat kivo.out kivo.err; echo "FAIL: kivo printed"; exit 1; }
+[ -s engine.png ] || { echo "FAIL: kivo wrote no picture"; exit 1; }
+echo "ok: the installed kivo shows the installed engine.yaml"

@@ -26,7 +26,9 @@ for wanted in "usr/lib/$multiarch/libkivo.a" usr/include/kivo/stage/Stage.h \
     usr/share/kivo/Textures/Ground_Marble.tga usr/share/kivo/Textures/Material_Scratch.tga \
     usr/bin/style_scratch usr/bin/style_cartoon usr/bin/style_tiles usr/bin/style_gears \
     usr/bin/style_linkage usr/bin/kivo_texgen usr/share/doc/kivo/copyright \
-    usr/share/doc/kivo/README.md; do
+    usr/share/doc/kivo/README.md usr/bin/kivo usr/share/kivo/examples/engine.yaml \
+    usr/share/kivo/examples/walker.yaml usr/share/kivo/examples/fourbar.yaml \
+    usr/share/kivo/examples/geartrain.yaml usr/include/kivo/mechfile/MechanismFile.h; do
     grep -qx "\./$wanted" <<<"$files" || fail "the package lacks /$wanted"
 done
 outside=$(grep -v '^\./usr/' <<<"$files" | grep -vx '\./' || true)
@@ -37,14 +39,14 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 # One package name a line: versions dropped, alternatives each on their own.
 names=$(sed 's/ *([^)]*)//g; s/, /\n/g; s/ | /\n/g' <<<"$depends")
-for wanted in libc6 libstdc++6 libglfw3 libglu1-mesa libx11-6 \
-    libglfw3-dev libgl1-mesa-dev libglu1-mesa-dev libx11-dev; do
+for wanted in libc6 libstdc++6 libglfw3 libglu1-mesa libx11-6 libyaml-cpp0.7 \
+    libglfw3-dev libgl1-mesa-dev libglu1-mesa-dev libx11-dev libyaml-cpp-dev; do
     grep -qxF "$wanted" <<<"$names" || fail "Depends lacks $wanted"
 done
 echo "ok: run-time libraries and development packages in Depends"
 # The description names every program the package holds.
 description=$(dpkg-deb -f "$deb" Description)
-for program in $(grep -o '\./usr/bin/style_[a-z]*' <<<"$files" | xargs -n1 basename); do
+for program in $(grep -o '\./usr/bin/\(style_[a-z]*\|kivo\)$' <<<"$files" | xargs -n1 basename); do
     grep -q "$program" <<<"$description" || fail "the description does not name $program"
 done
 echo "ok: the description names every demo program"
