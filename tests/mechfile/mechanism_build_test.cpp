@@ -183,6 +183,14 @@ TEST(MechanismFiles, EveryKindOfMotionDoesWhatTheFileSays) {
         KivoDev& rider = *m->subdevice("rider");
         for (int i = 0; i < 16; ++i)
             EXPECT_NEAR(rider.pose[i], expected[i], 1e-12) << i;
+        // The marker rides on the rod (the slider-crank's first bar) at its place on it.
+        Pose onRod;
+        onRod.setRotation(0, 0, 10, 0);
+        onRod[12] = 0.5;
+        onRod[14] = 0.2;
+        const Pose marker = compose(m->linkage("slider-crank")->beamOfBar(0).pose, onRod);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(m->part("rod marker")->pose[i], marker[i], 1e-12) << i;
         PlanetCarrier& planets = *static_cast<PlanetCarrier*>(m->subdevice("planets"));
         EXPECT_NEAR(planets.heading(), planets.carrierAngle(hub.spin()), 1e-9);
         // The unnamed rail on the coupler turns with the swinging crank's angle.

@@ -1,5 +1,6 @@
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
+#include "mechanism/Beam.h"
 #include "mechanism/Pillar.h"
 #include "output/GltfExport.h"
 #include "scenery/Ground.h"
@@ -151,5 +152,73 @@ TEST(GltfMaterials, EachBlendsWhereTheWindowShowsTheBackgroundThroughWithItsAlph
             SCOPED_TRACE(thing.what);
             expectMaterialsAsDrawn(model, thing.node, thing.draw, thing.x, 0, thing.half);
         }
+    }
+}
+
+namespace {
+// sRGB numbers to linear light, as glTF's base colour is given.
+double linearLight(double srgb) {
+    return srgb <= 0.04045 ? srgb / 12.92 : std::pow((srgb + 0.055) / 1.055, 2.4);
+}
+} // namespace
+
+// A part's colour multiplies every colour the window lights it with (the colours its list
+// sets itself too: a beam's plates), and its export's materials carry the same product.
+TEST(GltfMaterials, APartsColourMultipliesWhatTheWindowDrawsAndWhatTheFileSays) {
+    keepShapesForExport();
+    setupTestStage(true, grounds::asphalt, materials::metal);
+    const float tint[3] = {0.9f, 0.3f, 0.2f};
+    // Plates on: the list sets a colour of its own for them.
+    Beam plain(3, 0.6f, 0.25f, 0.9f, 0.5f, 0.05f), tinted(3, 0.6f, 0.25f, 0.9f, 0.5f, 0.05f);
+    plain.setPosition({-4, 0, 1, 1});
+    tinted.setPosition({-4, 0, 1, 1});
+    tinted.setTint(tint[0], tint[1], tint[2]);
+    const std::vector<FeedbackPrimitive> a = drawnTriangles(captureFeedback([&] { plain.draw(); }));
+    const std::vector<FeedbackPrimitive> b =
+        drawnTriangles(captureFeedback([&] { tinted.draw(); }));
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_GT(a.size(), 10u);
+    int compared = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        for (std::size_t v = 0; v < a[i].vertices.size(); ++v) {
+            const FeedbackVertex &p = a[i].vertices[v], &q = b[i].vertices[v];
+            const double plainRgb[3] = {p.r, p.g, p.b}, tintedRgb[3] = {q.r, q.g, q.b};
+            for (int c = 0; c < 3; ++c) {
+                if (plainRgb[c] > 0.99) continue; // clamped: the product is not seen
+                EXPECT_NEAR(tintedRgb[c], tint[c] * plainRgb[c], 2e-3) << "vertex " << v;
+                ++compared;
+            }
+        }
+    EXPECT_GT(compared, 100);
+    // The lights are as they were for whatever is drawn next.
+    float diffuse[4];
+    glGetLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    EXPECT_FLOAT_EQ(diffuse[1], 1.0f);
+
+    const std::string path = tempPath("tint.glb");
+    ASSERT_TRUE(exportGltf(path, 1, 2, false));
+    const tinygltf::Model model = readBack(path);
+    std::remove(path.c_str());
+    const std::vector<Visit> visits = matchNodes(model);
+    ASSERT_EQ(visits.size(), 2u);
+    const tinygltf::Mesh& plainMesh = model.meshes.at(model.nodes.at(visits[0].node).mesh);
+    const tinygltf::Mesh& tintedMesh = model.meshes.at(model.nodes.at(visits[1].node).mesh);
+    ASSERT_EQ(plainMesh.primitives.size(), tintedMesh.primitives.size());
+    ASSERT_GE(plainMesh.primitives.size(), 2u); // the plates' colour and the body's
+    for (std::size_t i = 0; i < plainMesh.primitives.size(); ++i) {
+        const std::vector<double>& p =
+            model.materials.at(plainMesh.primitives[i].material).pbrMetallicRoughness.baseColorFactor;
+        const std::vector<double>& q =
+            model.materials.at(tintedMesh.primitives[i].material).pbrMetallicRoughness.baseColorFactor;
+        for (int c = 0; c < 3; ++c) {
+            // Back from linear light to the window's numbers, multiplied, and forward again.
+            double srgb = p[c];
+            for (double lo = 0, hi = 1, k = 0; k < 60; ++k) {
+                srgb = (lo + hi) / 2;
+                (linearLight(srgb) < p[c] ? lo : hi) = srgb;
+            }
+            EXPECT_NEAR(q[c], linearLight(tint[c] * srgb), 1e-5) << "primitive " << i;
+        }
+        EXPECT_EQ(q[3], p[3]);
     }
 }
