@@ -129,13 +129,27 @@ void includePoint(ShapeBounds& box, double x, double y, double z) {
     box.known = true;
 }
 
+namespace {
+// Where a carried device's frame sits: its carriers' placements, outermost first (the
+// identity for a device no other carries).
+Pose carriersFrame(const KivoDev& device) {
+    std::vector<KivoDev*> chain;
+    for (KivoDev* c = device.carrier; c; c = c->carrier)
+        chain.push_back(c);
+    Pose frame;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        frame = times(frame, placement(**it));
+    return frame;
+}
+} // namespace
+
 void addDeviceCorners(KivoDev& device, std::vector<Vec4>& points) {
-    addCorners(points, device, Pose{}, true);
+    addCorners(points, device, carriersFrame(device), true);
 }
 
 LowestPart lowestPart(KivoDev& device) {
     LowestPart lowest;
-    lowestIn(device, Pose{}, lowest);
+    lowestIn(device, carriersFrame(device), lowest);
     return lowest;
 }
 

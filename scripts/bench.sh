@@ -10,7 +10,8 @@
 # reference; near and far, with and without detail by size) and the walker, N Pushers on a
 # grid for N = 10, 100, 1000 with the floor alone at each grid's camera, the hand-written
 # reference of each, and each recording choice alone; list-memory.txt, what a gear's full and
-# coarse lists hold. Takes a few hours, most of it the 1000-Pusher frames under callgrind.
+# coarse lists hold; mechanism-files.txt, reading, building and rebuilding each example file
+# and one of 1000 parts. Takes a few hours, most of it the 1000-Pusher frames under callgrind.
 # Usage: bench.sh [--quick]   (--quick: no 1000-Pusher rows, fewer wall-clock pairs)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,7 +20,8 @@ quick=0
 [[ "${1:-}" == --quick ]] && quick=1
 "$here/install-deps.sh" packages-demo.txt packages-test.txt packages-bench.txt
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_BUILD_BENCH=ON >/dev/null
-cmake --build "$root/build" -j"$(nproc)" --target frame_bench pose_bench list_memory_bench kivo_textures
+cmake --build "$root/build" -j"$(nproc)" --target frame_bench pose_bench list_memory_bench \
+    mechanism_file_bench kivo_textures
 
 out="$root/docs/performance"
 mkdir -p "$out"
@@ -114,6 +116,7 @@ pairs=9
 
 for _ in 1 2 3 4 5; do xrun ./frame_bench startup 0; done > "$out/startup.txt"
 xrun ./list_memory_bench > "$out/list-memory.txt"
+xrun ./mechanism_file_bench "$root" > "$out/mechanism-files.txt"
 # The same start-up in instructions, split by where they go (inclusive counts).
 xrun valgrind --tool=callgrind --callgrind-out-file=/tmp/kivo-callgrind.startup \
     ./frame_bench startup 0 >/dev/null 2>&1

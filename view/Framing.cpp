@@ -84,16 +84,21 @@ std::vector<Vec4> deviceCornersOverTime(KivoDev& device, double seconds, double 
                                         LowestOverTime* lowest) {
     const double span = std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0;
     const int steps = static_cast<int>(std::min(std::ceil(span * 30), 1200.0));
+    // A carried device moves when its outermost carrier's update says (which may turn
+    // the carriers too): that is the update the program's loop calls.
+    KivoDev* mover = &device;
+    while (mover->carrier)
+        mover = mover->carrier;
     std::vector<Vec4> points;
     for (int i = 0; i <= steps; ++i) {
         const double t = steps == 0 ? 0.0 : span * i / steps;
-        device.update(static_cast<float>(t));
+        mover->update(static_cast<float>(t));
         addDeviceCorners(device, points);
         if (!lowest) continue;
         const LowestPart now = lowestPart(device);
         if (now.part && (!lowest->part || now.z < lowest->z)) *lowest = {now.part, now.z, t};
     }
-    device.update(static_cast<float>(leaveAt));
+    mover->update(static_cast<float>(leaveAt));
     return points;
 }
 

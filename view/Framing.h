@@ -35,7 +35,9 @@ FramedView fitPointsInView(const std::vector<Vec4>& points, float azimuth, float
 // Pure (calls the device's update, draws nothing): the corners of the parts' boxes of
 // `device` (addDeviceCorners) over its motion from time 0 to `seconds` (a span, or one
 // cycle of the device), sampled at 30 steps a second and at both ends (1 to 1201 samples).
-// The device is left as update(`leaveAt`) places it. With `lowest`, also finds the part
+// A carried device is moved by its outermost carrier's update, as a program's loop moves
+// it, and its corners are where its carriers put it. The device is left as update(`leaveAt`)
+// places it. With `lowest`, also finds the part
 // that reaches lowest over those samples, how low and when.
 struct LowestOverTime {
     Kivolet* part = nullptr;

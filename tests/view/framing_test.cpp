@@ -227,3 +227,33 @@ TEST(FrameDevice, TurningGearFillsTheViewAndPartsBelowTheFloorAreNamed) {
                         "floor\n");
     }
 }
+
+namespace {
+// A carrier that shows nothing itself and moves the device it carries: the carried
+// device's place and turn come from the carrier's update alone.
+struct Carrier : KivoDev {
+    struct Carried : KivoDev {
+        Gear gear{40, 0.2f, 0.4f, 0};
+        Carried() { adopt(gear); }
+    } carried;
+    Carrier() {
+        carry(carried);
+        setPosition({30, 10, 0, 1});
+        setHeading(90);
+    }
+    void update(float t) override {
+        carried.setPosition({3.0 * t, 0, 1, 1}); // slides 6 along the carrier's x in 2 s
+        carried.gear.setSpin(45.0 * t);
+    }
+};
+} // namespace
+
+TEST(FrameDevice, ACarriedDeviceIsFramedWhereItsCarriersPutItAsTheyMoveIt) {
+    setupTestStage(false);
+    int width = 0, height = 0;
+    glfwGetFramebufferSize(stageWindow, &width, &height);
+    const double margin = 0.1;
+    Carrier carrier;
+    frameDevice(carrier.carried, 2.0, margin);
+    EXPECT_GT(filledWithinMargin(drawnOverTwoSeconds(carrier), width, height, margin), 0.9);
+}
