@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 
 namespace kivo {
 
@@ -26,6 +25,7 @@ FileStamp stampOf(const std::string& path) {
     FileStamp stamp;
     if (stat(path.c_str(), &s) != 0) return stamp;
     stamp.exists = true;
+    stamp.regular = S_ISREG(s.st_mode);
     stamp.seconds = s.st_mtim.tv_sec;
     stamp.nanoseconds = s.st_mtim.tv_nsec;
     stamp.size = s.st_size;
@@ -43,6 +43,17 @@ void say(const std::string& line) { reportProblem(line); }
 void sayFileError(const MechanismFileError& e) {
     const std::string line = std::string("kivo: ") + e.what() + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// The file's bytes, but no more than a mechanism file may hold and one more (so that the
+// reader says it is too large): a path may name a device that never ends.
+bool readBounded(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    text.assign(mostMechanismFileBytes + 1, '\0');
+    in.read(&text[0], static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return !in.bad();
 }
 
 // The camera as the file's stage asks: a start view, a target, or the device framed.
@@ -78,7 +89,8 @@ class LiveMechanism {
             stamp = now;
             pendingError.reset();
             std::string text;
-            if (!readWhole(text) || text == lastText) return;
+            // A pipe put in the file's place would stop the frame loop until written to.
+            if (!now.regular || !readBounded(file, text) || text == lastText) return;
             try {
                 MechanismDescription d = readMechanismText(text, file);
                 lastText = text;
@@ -115,13 +127,6 @@ class LiveMechanism {
         mechanism->update(static_cast<float>(elapsedSeconds));
         showMessage("");
         if (stageChanged) say(file + ": the stage section takes effect when kivo starts again");
-    }
-
-    bool readWhole(std::string& text) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) return false;
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        return !in.bad();
     }
 
     bool sameStage(const StageSettings& s) const {
@@ -170,9 +175,7 @@ int runMechanismCommand(int argc, char** argv) {
     std::string text;
     MechanismDescription description;
     try {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) throw MechanismFileError(path, 1, 1, "cannot be read");
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!readBounded(path, text)) throw MechanismFileError(path, 1, 1, "cannot be read");
         description = readMechanismText(text, path);
     } catch (const MechanismFileError& e) {
         sayFileError(e);

@@ -9,10 +9,11 @@ namespace kivo {
 // in place or renames a new file over the old one.
 struct FileStamp {
     bool exists = false;
+    bool regular = false; // a plain file: reading it cannot block
     long long seconds = 0, nanoseconds = 0, size = 0, inode = 0;
     bool operator==(const FileStamp& o) const {
-        return exists == o.exists && seconds == o.seconds && nanoseconds == o.nanoseconds &&
-               size == o.size && inode == o.inode;
+        return exists == o.exists && regular == o.regular && seconds == o.seconds &&
+               nanoseconds == o.nanoseconds && size == o.size && inode == o.inode;
     }
     bool operator!=(const FileStamp& o) const { return !(*this == o); }
 };

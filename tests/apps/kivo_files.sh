@@ -55,6 +55,7 @@ refused() { # refused REGEX ARGS...
 refused "^kivo: $TMP/broken.yaml:3:25: pillar: unknown key 'diametre' \(did you mean 'diameter'\?\)$" \
     "$TMP/broken.yaml" --screenshot shot.png
 refused "^kivo: $TMP/none.yaml:1:1: cannot be read$" "$TMP/none.yaml"
+refused "^kivo: /dev/zero:1:1: the file is larger than 4 MiB$" /dev/zero
 refused "^kivo: which mechanism file\?" --screenshot shot.png
 refused "^kivo: one mechanism file at a time" "$files/engine.yaml" "$files/fourbar.yaml"
 refused "unknown option" "$files/engine.yaml" --frobnicate
