@@ -31,6 +31,12 @@ std::vector<std::string> joined(std::vector<std::string> a, const std::vector<st
 
 std::string quoted(const std::string& name) { return "'" + name + "'"; }
 
+std::string numberText(double v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
+
 // What a name stands for across the file (parts, devices, linkages and drivers share one
 // set of names, so that any of them can be named alone).
 struct NameEntry {
@@ -345,6 +351,17 @@ class Reader {
             if (std::isnan(s.fallback) && !f.has(s.key)) f.need(s.key);
             v[i] = f.has(s.key) ? yaml.numberIn(f[s.key], s.key, 0, largest, !s.zeroAllowed)
                                 : s.fallback;
+        }
+        // A gear's own limits: its module and face width, and a bore that leaves a hub
+        // inside the tooth roots (as Gear draws it).
+        if (p.kind == PartDescription::gear) {
+            for (const char* key : {"module", "face-width"})
+                if (f.has(key)) yaml.numberIn(f[key], key, 0, 1000, true);
+            const double hubLimit = 2 * 0.7 * GearProfile{p.teeth, v[1]}.rootRadius();
+            if (f.has("bore") && v[3] >= hubLimit)
+                yaml.fail(f["bore"], "bore: " + numberText(v[3]) +
+                                         " leaves no hub inside the teeth (below " +
+                                         numberText(hubLimit) + " for these teeth and module)");
         }
         // Sizes worked out from the others when not given.
         if (p.kind == PartDescription::tube && v[3] < 0) v[3] = v[1];
