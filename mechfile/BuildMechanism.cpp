@@ -104,7 +104,7 @@ struct Mechanism::Built {
         Kivolet* part;
         MotionDescription motion;
         const Kivolet* followPart = nullptr;
-        const Linkage* followLinkage = nullptr;
+        Linkage* followLinkage = nullptr; // driverValue reads the model, which is not const
         int driver = -1;
         const Kivolet* meshFirst = nullptr;
         GearMesh mesh;
@@ -132,8 +132,7 @@ struct Mechanism::Built {
             else if (turn.followPart)
                 spin = turn.motion.ratio * turn.followPart->spin();
             else if (turn.followLinkage)
-                spin = turn.motion.ratio *
-                       const_cast<Linkage*>(turn.followLinkage)->model().driverValue(turn.driver);
+                spin = turn.motion.ratio * turn.followLinkage->model().driverValue(turn.driver);
             else
                 spin = turn.motion.valueAt(t);
             if (turn.riding) {
