@@ -5,7 +5,7 @@
 #include "mechanism/KivoDev.h"
 #include "mechfile/MechanismFile.h"
 
-#include <GLFW/glfw3.h>
+#include "HiddenContext.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,14 +16,7 @@
 using namespace kivo;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (!glfwInit()) {
-        std::fprintf(stderr, "no window system: run under xvfb-run\n");
-        std::exit(1);
-    }
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    GLFWwindow* window = glfwCreateWindow(64, 64, "mechanism fuzzer", nullptr, nullptr);
-    if (!window) std::exit(1);
-    glfwMakeContextCurrent(window);
+    openHiddenContext("mechanism fuzzer");
     return 0;
 }
 

@@ -4,7 +4,7 @@
 #include "draw/Gl.h"
 #include "scenery/Textures.h"
 
-#include <GLFW/glfw3.h>
+#include "HiddenContext.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,14 +14,7 @@
 using namespace kivo;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (!glfwInit()) {
-        std::fprintf(stderr, "no window system: run under xvfb-run\n");
-        std::exit(1);
-    }
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    GLFWwindow* window = glfwCreateWindow(64, 64, "tga fuzzer", nullptr, nullptr);
-    if (!window) std::exit(1);
-    glfwMakeContextCurrent(window);
+    openHiddenContext("tga fuzzer");
     return 0;
 }
 
