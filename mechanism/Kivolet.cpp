@@ -88,8 +88,8 @@ void Kivolet::draw() {
     // Lists set colours of their own (a beam's plates, a rail's balls), so a tint cannot
     // be a current colour: it is the light's instead, which multiplies every lit colour.
     const bool tinted = tint[0] != 1.0f || tint[1] != 1.0f || tint[2] != 1.0f;
-    if (tinted) glPushAttrib(GL_LIGHTING_BIT);
     if (tinted) {
+        glPushAttrib(GL_LIGHTING_BIT);
         float diffuse[4], ambient[4], sceneAmbient[4];
         glGetLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
         glGetLightfv(GL_LIGHT0, GL_AMBIENT, ambient);

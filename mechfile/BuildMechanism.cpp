@@ -182,8 +182,8 @@ struct Mechanism::Built {
         return part;
     }
 
-    void buildDevice(const DeviceDescription& d, KivoDev& device) {
-        std::vector<std::pair<const PartDescription*, Kivolet*>> made;
+    // Builds what `d` holds into `device`; the linkages' models move out of `d`.
+    void buildDevice(DeviceDescription& d, KivoDev& device) {
         for (const PartDescription& p : d.parts) {
             const MaterialImages stageImages = currentImages();
             if (p.materials) useImages(imagesOfSet(p.materials));
@@ -200,12 +200,10 @@ struct Mechanism::Built {
             part->setVisible(p.visible);
             part->setTint(p.tint[0], p.tint[1], p.tint[2]);
             if (p.rideLinkage.empty()) device.adoptParts({part});
-            made.push_back({&p, part});
             partOf[&p] = part;
         }
-        for (const LinkageDescription& l : d.linkages) {
-            LinkageDescription& own = const_cast<LinkageDescription&>(l);
-            linkages.push_back(std::make_unique<Linkage>(std::move(own.model), l.look));
+        for (LinkageDescription& l : d.linkages) {
+            linkages.push_back(std::make_unique<Linkage>(std::move(l.model), l.look));
             Linkage& linkage = *linkages.back();
             linkage.setName(l.name);
             device.carry(linkage);
@@ -217,13 +215,15 @@ struct Mechanism::Built {
             nameOrder.push_back(l.name);
             for (std::size_t i = 0; i < l.driverNames.size(); ++i)
                 driverByName[l.driverNames[i]] = {&linkage, static_cast<int>(i)};
+            rideable[l.name] = l.rideableBars;
+            // Names are the file's: the part it rides on is the one of its device.
             if (!l.rideOn.empty())
-                rides.push_back({&linkage, partIn(made, l.rideOn), poseOf(l.placement)});
+                rides.push_back({&linkage, partByName.at(l.rideOn), poseOf(l.placement)});
         }
-        for (const DeviceDescription& child : d.devices) {
+        for (DeviceDescription& child : d.devices) {
             KivoDev* built = nullptr;
             if (child.planets) {
-                const Gear* sun = static_cast<const Gear*>(partIn(made, child.sun));
+                const Gear* sun = static_cast<const Gear*>(partByName.at(child.sun));
                 carriers.push_back(std::make_unique<PlanetCarrier>(*sun, child.planetTeeth));
                 built = carriers.back().get();
                 device.carry(*built);
@@ -233,20 +233,13 @@ struct Mechanism::Built {
                 device.carry(*built);
                 place(*built, child.placement);
                 if (!child.rideOn.empty())
-                    rides.push_back({built, partIn(made, child.rideOn), poseOf(child.placement)});
+                    rides.push_back({built, partByName.at(child.rideOn), poseOf(child.placement)});
                 buildDevice(child, *built);
             }
             built->setName(child.name);
             deviceByName[child.name] = built;
             nameOrder.push_back(child.name);
         }
-    }
-
-    static Kivolet* partIn(const std::vector<std::pair<const PartDescription*, Kivolet*>>& made,
-                           const std::string& name) {
-        for (const auto& m : made)
-            if (m.first->name == name) return m.second;
-        return nullptr;
     }
 
     // Parts that ride on bars, and the turns in an order where each comes after the one it
@@ -304,13 +297,6 @@ struct Mechanism::Built {
 namespace {
 void FileDevice::update(float t) { built.move(speed() * t); }
 
-void collectRideable(const DeviceDescription& d, Mechanism::Built& b) {
-    for (const LinkageDescription& l : d.linkages)
-        b.rideable[l.name] = l.rideableBars;
-    for (const DeviceDescription& c : d.devices)
-        collectRideable(c, b);
-}
-
 } // namespace
 
 Mechanism::Mechanism(std::unique_ptr<Built> built) : made(std::move(built)) {}
@@ -366,12 +352,11 @@ std::unique_ptr<Mechanism> buildMechanism(MechanismDescription description) {
     auto built = std::make_unique<Mechanism::Built>();
     Mechanism::Built& b = *built;
     b.stage = description.stage;
-    const DeviceDescription& top = description.top;
+    DeviceDescription& top = description.top;
     b.top = std::make_unique<FileDevice>(b);
     b.top->setName(top.name);
     place(*b.top, top.placement);
     b.deviceByName[top.name] = b.top.get();
-    collectRideable(top, b);
     b.buildDevice(top, *b.top);
     b.connect(top);
     std::map<const PartDescription*, bool> done;

@@ -58,7 +58,6 @@ struct PartDescription {
     float size[6] = {0, 0, 0, 0, 0, 0}; // the kind's constructor arguments, in order
     int teeth = 0;                      // a gear's
     Placement placement;
-    bool positionGiven = false;
     double lift = 0;
     bool visible = true;
     float tint[3] = {1, 1, 1};
@@ -75,8 +74,8 @@ struct LinkageDescription {
     std::string name;
     LinkageModel model{""};
     LinkageLook look;
-    std::vector<std::pair<int, int>> traces;                    // joint, points kept
-    std::vector<std::string> jointNames, barNames, driverNames; // by number in the model
+    std::vector<std::pair<int, int>> traces;          // joint, points kept
+    std::vector<std::string> jointNames, driverNames; // by number in the model
     // A named bar a part may ride on: a bar, a crank's bar, or a plate's first bar.
     std::vector<std::pair<std::string, int>> rideableBars;
     Placement placement;

@@ -16,7 +16,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
 namespace kivo {
 
@@ -37,23 +36,10 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-void say(const std::string& line) { reportProblem(line); }
-
 // A file's error is one line already, its control characters escaped: written as it is.
 void sayFileError(const MechanismFileError& e) {
     const std::string line = std::string("kivo: ") + e.what() + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
-// The file's bytes, but no more than a mechanism file may hold and one more (so that the
-// reader says it is too large): a path may name a device that never ends.
-bool readBounded(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    text.assign(mostMechanismFileBytes + 1, '\0');
-    in.read(&text[0], static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return !in.bad();
 }
 
 // The camera as the file's stage asks: a start view, a target, or the device framed.
@@ -90,7 +76,13 @@ class LiveMechanism {
             pendingError.reset();
             std::string text;
             // A pipe put in the file's place would stop the frame loop until written to.
-            if (!now.regular || !readBounded(file, text) || text == lastText) return;
+            if (!now.regular) return;
+            try {
+                text = readMechanismBytes(file);
+            } catch (const MechanismFileError&) {
+                return; // gone for a moment while an editor replaces it
+            }
+            if (text == lastText) return;
             try {
                 MechanismDescription d = readMechanismText(text, file);
                 lastText = text;
@@ -126,7 +118,8 @@ class LiveMechanism {
         mechanism = buildMechanism(std::move(d));
         mechanism->update(static_cast<float>(elapsedSeconds));
         showMessage("");
-        if (stageChanged) say(file + ": the stage section takes effect when kivo starts again");
+        if (stageChanged)
+            reportProblem(file + ": the stage section takes effect when kivo starts again");
     }
 
     bool sameStage(const StageSettings& s) const {
@@ -153,29 +146,29 @@ int runMechanismCommand(int argc, char** argv) {
         return 0;
     }
     if (!options.problems.empty()) {
-        say(options.problems.front());
+        reportProblem(options.problems.front());
         return usageExitStatus;
     }
     std::string path;
     for (const std::string& argument : options.unrecognised) {
         if (!argument.empty() && argument[0] == '-') {
-            say("unknown option '" + argument + "' (see kivo --help)");
+            reportProblem("unknown option '" + argument + "' (see kivo --help)");
             return usageExitStatus;
         }
         if (!path.empty()) {
-            say("one mechanism file at a time: '" + path + "' and '" + argument + "'");
+            reportProblem("one mechanism file at a time: '" + path + "' and '" + argument + "'");
             return usageExitStatus;
         }
         path = argument;
     }
     if (path.empty()) {
-        say("which mechanism file? kivo FILE.yaml (see kivo --help)");
+        reportProblem("which mechanism file? kivo FILE.yaml (see kivo --help)");
         return usageExitStatus;
     }
     std::string text;
     MechanismDescription description;
     try {
-        if (!readBounded(path, text)) throw MechanismFileError(path, 1, 1, "cannot be read");
+        text = readMechanismBytes(path);
         description = readMechanismText(text, path);
     } catch (const MechanismFileError& e) {
         sayFileError(e);

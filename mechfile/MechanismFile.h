@@ -29,6 +29,10 @@ constexpr std::size_t mostMechanismFileBytes = 4 << 20;
 constexpr int mostNestedDevices = 16;
 constexpr int mostElements = 100000; // parts, joints, bars, ... all told
 
+// The bytes of a mechanism file, but never more than one past what a file may hold (so a
+// path naming a device that never ends is refused as too large, not read for ever). Throws
+// MechanismFileError when the file cannot be read.
+std::string readMechanismBytes(const std::string& path);
 // Reads and checks a mechanism file without building anything (no GL needed): every key,
 // type, range and name, and that each linkage can be put together. Throws
 // MechanismFileError for the first thing wrong. Reads no file but `path`.

@@ -4,6 +4,7 @@
 #include "draw/Report.h"
 #include "mechfile/MechanismFile.h"
 #include "mechfile/YamlFields.h"
+#include "view/Camera.h"
 
 #include <cmath>
 #include <fstream>
@@ -19,23 +20,20 @@ constexpr double pi = 3.14159265358979323846;
 constexpr double largest = 1e4;  // a size in the scene's units, a trace's width
 constexpr double anyAngle = 1e9; // degrees: anything finite a person writes
 constexpr double anyRate = 1e6;  // degrees (or units) a second
-
-const std::vector<std::string> placementKeys = {"at", "heading", "tilt", "roll", "spin"};
-const std::vector<std::string> motionKeys = {"start",  "rate",  "centre", "amplitude",
-                                             "period", "phase", "follow", "ratio"};
+constexpr double anyPlace = 1e6; // a position in the scene's or a linkage's units
 
 std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
-std::string quoted(const std::string& name) { return "'" + name + "'"; }
+const std::vector<std::string> placementKeys = {"at", "heading", "tilt", "roll", "spin"};
+// A driver's motion keys; a part's turn may also follow another's.
+const std::vector<std::string> driverMotionKeys = {"start",     "rate",   "centre",
+                                                   "amplitude", "period", "phase"};
+const std::vector<std::string> motionKeys = joined(driverMotionKeys, {"follow", "ratio"});
 
-std::string numberText(double v) {
-    std::ostringstream out;
-    out << v;
-    return out.str();
-}
+std::string quoted(const std::string& name) { return "'" + name + "'"; }
 
 // What a name stands for across the file (parts, devices, linkages and drivers share one
 // set of names, so that any of them can be named alone).
@@ -62,7 +60,7 @@ class Reader {
         readContents(top, d.top, 1);
         if (top.has("name")) addName(d.top.name, NameEntry(NameEntry::device, d.top.place));
         topDevice = &d.top;
-        resolve(d.top, nullptr);
+        resolve(d.top);
         orderMotion(d.top);
         if (!d.stage.frameDevice.empty()) {
             const auto found = names.find(d.stage.frameDevice);
@@ -114,23 +112,24 @@ class Reader {
         if (f.has("materials")) s.materials = materialSet(f["materials"], "materials");
         if (f.has("size")) {
             const YAML::Node size = f["size"];
-            const std::vector<double> wh = yaml.numbers(size, "size", 2);
+            yaml.numbers(size, "size", 2, 16, 16384); // a pair, each in range
             s.width = yaml.integerIn(size[0], "size", 16, 16384);
             s.height = yaml.integerIn(size[1], "size", 16, 16384);
-            (void)wh;
         }
         if (f.has("camera")) {
             const Fields c(yaml, f["camera"], "camera", {"distance", "elevation", "azimuth"});
             s.cameraGiven = true;
-            s.cameraDistance = static_cast<float>(c.number("distance", 20, 0, 1e5, true));
-            s.cameraElevation = static_cast<float>(c.number("elevation", 0.4 * 180 / pi, -90, 90));
-            s.cameraAzimuth =
-                static_cast<float>(c.number("azimuth", 0.4 * 180 / pi, -anyAngle, anyAngle));
+            s.cameraDistance =
+                static_cast<float>(c.number("distance", startCameraDistance, 0, 1e5, true));
+            s.cameraElevation =
+                static_cast<float>(c.number("elevation", startCameraElevation * 180 / pi, -90, 90));
+            s.cameraAzimuth = static_cast<float>(
+                c.number("azimuth", startCameraAzimuth * 180 / pi, -anyAngle, anyAngle));
         }
         if (f.has("target")) {
-            const std::vector<double> t = yaml.numbers(f["target"], "target", 3);
-            for (int i = 0; i < 3; ++i)
-                s.target[i] = checkedLength(f["target"][i], t[i], "target");
+            const std::vector<double> t =
+                yaml.numbers(f["target"], "target", 3, -anyPlace, anyPlace);
+            std::copy(t.begin(), t.end(), s.target);
             s.targetGiven = true;
             s.frame = false; // a target given is where the camera looks, unless framed too
         }
@@ -157,18 +156,10 @@ class Reader {
         return 1 + yaml.choice(node, what, {"metal", "metric", "scratch", "paper", "wood"});
     }
 
-    double checkedLength(const YAML::Node& node, double v, const std::string& what) {
-        if (std::fabs(v) > 1e6)
-            yaml.fail(node, what + ": " + std::to_string(v) + " is out of range (-1e6 to 1e6)");
-        return v;
-    }
-
     void readPlacement(const Fields& f, Placement& p) {
         if (f.has("at")) {
-            const YAML::Node at = f["at"];
-            const std::vector<double> v = yaml.numbers(at, "at", 3);
-            for (int i = 0; i < 3; ++i)
-                p.at[i] = checkedLength(at[i], v[i], "at");
+            const std::vector<double> v = yaml.numbers(f["at"], "at", 3, -anyPlace, anyPlace);
+            std::copy(v.begin(), v.end(), p.at);
         }
         p.heading = f.number("heading", 0, -anyAngle, anyAngle);
         p.tilt = f.number("tilt", 0, -anyAngle, anyAngle);
@@ -292,18 +283,13 @@ class Reader {
                                          "with its sizes");
         const std::string kindName = kinds[p.kind];
         readSizes(f[kindName], kindName, p);
-        if (f.has("name")) {
-            p.name = yaml.name(f["name"], "name");
-        }
+        if (f.has("name")) p.name = yaml.name(f["name"], "name");
         readPlacement(f, p.placement);
-        p.positionGiven = f.has("at");
-        p.lift = f.number("lift", 0, -1e6, 1e6);
+        p.lift = f.number("lift", 0, -anyPlace, anyPlace);
         if (f.has("visible")) p.visible = yaml.flag(f["visible"], "visible");
         if (f.has("colour")) {
-            const YAML::Node c = f["colour"];
-            yaml.numbers(c, "colour", 3);
-            for (int i = 0; i < 3; ++i)
-                p.tint[i] = static_cast<float>(yaml.numberIn(c[i], "colour", 0, 1));
+            const std::vector<double> c = yaml.numbers(f["colour"], "colour", 3, 0, 1);
+            std::copy(c.begin(), c.end(), p.tint);
         }
         if (f.has("material")) p.materials = materialSet(f["material"], "material");
         if (f.has("turn")) p.turn = readMotion(f["turn"], "turn", true);
@@ -380,10 +366,7 @@ class Reader {
             m.rate = yaml.numberIn(node, what, -anyRate, anyRate);
             return m;
         }
-        const Fields f(yaml, node, what,
-                       followAllowed
-                           ? motionKeys
-                           : std::vector<std::string>(motionKeys.begin(), motionKeys.end() - 2));
+        const Fields f(yaml, node, what, followAllowed ? motionKeys : driverMotionKeys);
         readMotionKeys(f, m, followAllowed);
         if (m.kind == MotionDescription::none)
             yaml.fail(node, what + ": give a 'rate', an 'amplitude' and 'period'" +
@@ -431,9 +414,8 @@ class Reader {
             std::vector<std::string> known;
             for (const auto& j : n.joints)
                 known.push_back(j.first);
-            const std::string nearest = nearestName(name, known);
-            yaml.fail(node, what + ": no joint is called " + quoted(name) +
-                                (nearest.empty() ? "" : " (did you mean '" + nearest + "'?)"));
+            yaml.fail(node,
+                      what + ": no joint is called " + quoted(name) + didYouMean(name, known));
         }
         return found->second;
     }
@@ -459,8 +441,8 @@ class Reader {
     }
 
     Point2 point(const YAML::Node& node, const std::string& what) {
-        const std::vector<double> v = yaml.numbers(node, what, 2);
-        return {checkedLength(node[0], v[0], what), checkedLength(node[1], v[1], what)};
+        const std::vector<double> v = yaml.numbers(node, what, 2, -anyPlace, anyPlace);
+        return {v[0], v[1]};
     }
 
     const YAML::Node mapOf(const Fields& f, const std::string& key) {
@@ -557,64 +539,45 @@ class Reader {
                     count(entry.first);
                     addPiece(n, entry.first);
                     const std::string name = entry.first.Scalar();
-                    const Fields c(
-                        yaml, entry.second, name,
-                        joined({"pivot", "tip"},
-                               std::vector<std::string>(motionKeys.begin(), motionKeys.end() - 2)));
+                    const Fields c(yaml, entry.second, name,
+                                   joined({"pivot", "tip"}, driverMotionKeys));
                     const int pivot = jointNamed(n, c.need("pivot"), "pivot");
                     const int tip = jointNamed(n, c.need("tip"), "tip");
                     if (pivot == tip)
                         yaml.fail(c["tip"], "tip: a crank turns its tip about another joint");
                     if (!model.joints()[pivot].fixed)
                         yaml.fail(c["pivot"], "pivot: a crank turns about a fixed joint");
-                    MotionDescription m;
-                    m.place = YamlReader::placeOf(entry.first);
                     const Point2 p = model.position(pivot), t = model.position(tip);
-                    m.start = std::atan2(t.y - p.y, t.x - p.x) * 180 / pi; // as drawn
-                    readMotionKeys(c, m, false);
-                    if (m.kind == MotionDescription::none)
-                        yaml.fail(entry.second, name +
-                                                    ": a crank needs a 'rate', or an 'amplitude' "
-                                                    "and 'period'");
-                    const int driver = modelCall(entry.first, name, [&] {
-                        return model.crank(pivot, tip, [m](double s) { return m.valueAt(s); });
-                    });
+                    const double drawn = std::atan2(t.y - p.y, t.x - p.x) * 180 / pi;
+                    const int driver = addDriver(entry.first, c, drawn, "crank", l,
+                                                 [&](const DriverFunction& angle) {
+                                                     return model.crank(pivot, tip, angle);
+                                                 });
                     l.rideableBars.push_back({name, model.crankBar(driver)});
-                    addDriver(l, name, driver, m.place);
                 }
             if (key == "slides")
                 for (const auto& entry : mapOf(f, "slides")) {
                     count(entry.first);
                     addPiece(n, entry.first);
                     const std::string name = entry.first.Scalar();
-                    const Fields c(
-                        yaml, entry.second, name,
-                        joined({"joint", "line"},
-                               std::vector<std::string>(motionKeys.begin(), motionKeys.end() - 2)));
+                    const Fields c(yaml, entry.second, name,
+                                   joined({"joint", "line"}, driverMotionKeys));
                     const int joint = jointNamed(n, c.need("joint"), "joint");
                     const std::pair<int, int> ends = line(n, c.need("line"), joint);
                     const int a = ends.first, b = ends.second;
                     for (int end : {a, b})
                         if (!model.joints()[end].fixed)
                             yaml.fail(c["line"], "line: a slide runs along a line of fixed joints");
-                    MotionDescription m;
-                    m.place = YamlReader::placeOf(entry.first);
                     const Point2 pa = model.position(a), pb = model.position(b),
                                  pj = model.position(joint);
                     const double len = std::hypot(pb.x - pa.x, pb.y - pa.y);
-                    m.start =
+                    const double drawn =
                         len > 0
                             ? ((pj.x - pa.x) * (pb.x - pa.x) + (pj.y - pa.y) * (pb.y - pa.y)) / len
-                            : 0; // where the joint is drawn along the line
-                    readMotionKeys(c, m, false);
-                    if (m.kind == MotionDescription::none)
-                        yaml.fail(entry.second, name +
-                                                    ": a slide needs a 'rate', or an 'amplitude' "
-                                                    "and 'period'");
-                    const int driver = modelCall(entry.first, name, [&] {
-                        return model.slide(joint, a, b, [m](double s) { return m.valueAt(s); });
+                            : 0;
+                    addDriver(entry.first, c, drawn, "slide", l, [&](const DriverFunction& place) {
+                        return model.slide(joint, a, b, place);
                     });
-                    addDriver(l, name, driver, m.place);
                 }
         }
         if (f.has("trace")) readTraces(f["trace"], n, l);
@@ -636,10 +599,25 @@ class Reader {
     }
     std::vector<FilePlace> driverPlaces;
 
-    void addDriver(LinkageDescription& l, const std::string& name, int driver, FilePlace at) {
-        if (driver != static_cast<int>(l.driverNames.size())) yaml.fail(at, name + ": refused");
+    // A crank's or a slide's motion from its keys `c` (named by `key`), starting where its
+    // joint is drawn unless the file says otherwise; `add` puts the driver into the model.
+    template <typename Add>
+    int addDriver(const YAML::Node& key, const Fields& c, double drawnStart, const char* kind,
+                  LinkageDescription& l, Add add) {
+        const std::string name = key.Scalar();
+        MotionDescription m;
+        m.place = YamlReader::placeOf(key);
+        m.start = drawnStart;
+        readMotionKeys(c, m, false);
+        if (m.kind == MotionDescription::none)
+            yaml.fail(c.node(),
+                      name + ": a " + kind + " needs a 'rate', or an 'amplitude' and 'period'");
+        const int driver =
+            modelCall(key, name, [&] { return add([m](double s) { return m.valueAt(s); }); });
+        if (driver != static_cast<int>(l.driverNames.size())) yaml.fail(key, name + ": refused");
         l.driverNames.push_back(name);
-        driverPlaces.push_back(at);
+        driverPlaces.push_back(m.place);
+        return driver;
     }
 
     std::pair<int, int> line(const LinkageNames& n, const YAML::Node& node, int joint) {
@@ -691,11 +669,9 @@ class Reader {
 
     const NameEntry& lookUp(const std::string& name, FilePlace at, const std::string& what) {
         const auto found = names.find(name);
-        if (found == names.end()) {
-            const std::string nearest = nearestName(name, nameOrder);
-            yaml.fail(at, what + ": nothing is called " + quoted(name) +
-                              (nearest.empty() ? "" : " (did you mean '" + nearest + "'?)"));
-        }
+        if (found == names.end())
+            yaml.fail(at,
+                      what + ": nothing is called " + quoted(name) + didYouMean(name, nameOrder));
         return found->second;
     }
 
@@ -705,8 +681,7 @@ class Reader {
         return nullptr;
     }
 
-    void resolve(const DeviceDescription& d, const DeviceDescription* holder) {
-        (void)holder;
+    void resolve(const DeviceDescription& d) {
         for (const PartDescription& p : d.parts) {
             if (p.turn.kind == MotionDescription::following) {
                 const NameEntry& e = lookUp(p.turn.follow, p.turn.place, "follow");
@@ -735,20 +710,17 @@ class Reader {
                 const NameEntry& e = lookUp(p.rideLinkage, p.place, "ride");
                 if (e.kind != NameEntry::linkage)
                     yaml.fail(p.place, "ride: " + quoted(p.rideLinkage) + " is no linkage");
-                const LinkageDescription* l = linkageNamed(p.rideLinkage, topOf(d));
+                const LinkageDescription* l = linkageNamed(p.rideLinkage, *topDevice);
                 bool found = false;
                 std::vector<std::string> known;
                 for (const auto& bar : l->rideableBars) {
                     found = found || bar.first == p.rideBar;
                     known.push_back(bar.first);
                 }
-                if (!found) {
-                    const std::string nearest = nearestName(p.rideBar, known);
-                    yaml.fail(p.place,
-                              "ride: linkage " + quoted(p.rideLinkage) +
-                                  " has no bar, plate or crank called " + quoted(p.rideBar) +
-                                  (nearest.empty() ? "" : " (did you mean '" + nearest + "'?)"));
-                }
+                if (!found)
+                    yaml.fail(p.place, "ride: linkage " + quoted(p.rideLinkage) +
+                                           " has no bar, plate or crank called " +
+                                           quoted(p.rideBar) + didYouMean(p.rideBar, known));
             }
         }
         for (const LinkageDescription& l : d.linkages)
@@ -761,7 +733,7 @@ class Reader {
                     yaml.fail(child.place, "planets: the sun " + quoted(child.sun) +
                                                " is no gear of the device that holds them");
             }
-            resolve(child, &d);
+            resolve(child);
         }
     }
 
@@ -774,10 +746,7 @@ class Reader {
                               "stands in its device");
     }
 
-    const DeviceDescription* topDevice = nullptr;
-    const DeviceDescription& topOf(const DeviceDescription& d) {
-        return topDevice ? *topDevice : d;
-    }
+    const DeviceDescription* topDevice = nullptr; // set before names are resolved
 
     const LinkageDescription* linkageNamed(const std::string& name, const DeviceDescription& d) {
         for (const LinkageDescription& l : d.linkages)
@@ -858,17 +827,20 @@ MechanismDescription readMechanismText(const std::string& text, const std::strin
     }
 }
 
-MechanismDescription readMechanismFile(const std::string& path) {
+std::string readMechanismBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw MechanismFileError(path, 1, 1, "cannot be read");
     std::string text;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > mostMechanismFileBytes) break;
+    if (in) {
+        text.assign(mostMechanismFileBytes + 1, '\0');
+        in.read(&text[0], static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<std::size_t>(in.gcount()));
     }
-    if (in.bad()) throw MechanismFileError(path, 1, 1, "cannot be read");
-    return readMechanismText(text, path);
+    if (!in.is_open() || in.bad()) throw MechanismFileError(path, 1, 1, "cannot be read");
+    return text;
+}
+
+MechanismDescription readMechanismFile(const std::string& path) {
+    return readMechanismText(readMechanismBytes(path), path);
 }
 
 } // namespace kivo

@@ -18,13 +18,18 @@ std::string shown(const YAML::Node& node) {
     if (s.size() > 40) s = s.substr(0, 37) + "...";
     return "'" + s + "'";
 }
+} // namespace
 
 std::string numberText(double v) {
     std::ostringstream out;
     out << v;
     return out.str();
 }
-} // namespace
+
+std::string didYouMean(const std::string& asked, const std::vector<std::string>& known) {
+    const std::string nearest = nearestName(asked, known);
+    return nearest.empty() ? "" : " (did you mean '" + nearest + "'?)";
+}
 
 FilePlace YamlReader::placeOf(const YAML::Node& node) {
     const YAML::Mark mark = node.Mark();
@@ -90,18 +95,14 @@ std::string YamlReader::name(const YAML::Node& node, const std::string& what) co
     return s;
 }
 
-std::vector<double> YamlReader::numbers(const YAML::Node& node, const std::string& what, int count,
-                                        int most) const {
-    const std::size_t low = static_cast<std::size_t>(count);
-    const std::size_t high = static_cast<std::size_t>(std::max(count, most));
-    const std::string wanted =
-        high == low ? std::to_string(count) : std::to_string(count) + " to " + std::to_string(high);
-    if (!node.IsSequence() || node.size() < low || node.size() > high)
-        fail(node, what + ": expected a list of " + wanted + " numbers, found " +
+std::vector<double> YamlReader::numbers(const YAML::Node& node, const std::string& what,
+                                        std::size_t count, double low, double high) const {
+    if (!node.IsSequence() || node.size() != count)
+        fail(node, what + ": expected a list of " + std::to_string(count) + " numbers, found " +
                        (node.IsSequence() ? std::to_string(node.size()) + " items" : shown(node)));
     std::vector<double> values;
     for (const YAML::Node& item : node)
-        values.push_back(number(item, what));
+        values.push_back(numberIn(item, what, low, high));
     return values;
 }
 
@@ -129,11 +130,7 @@ Fields::Fields(const YamlReader& reader_, const YAML::Node& map_, const std::str
         bool isKnown = false;
         for (const std::string& candidate : known)
             isKnown = isKnown || candidate == k;
-        if (!isKnown) {
-            const std::string nearest = nearestName(k, known);
-            reader.fail(key, what + ": unknown key " + shown(key) +
-                                 (nearest.empty() ? "" : " (did you mean '" + nearest + "'?)"));
-        }
+        if (!isKnown) reader.fail(key, what + ": unknown key " + shown(key) + didYouMean(k, known));
     }
 }
 

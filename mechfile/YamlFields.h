@@ -27,15 +27,20 @@ class YamlReader {
     std::string text(const YAML::Node& node, const std::string& what) const;
     // A name: text of 1 to 200 characters, no control characters.
     std::string name(const YAML::Node& node, const std::string& what) const;
-    // A list of exactly `count` numbers (or from `count` to `most` of them).
-    std::vector<double> numbers(const YAML::Node& node, const std::string& what, int count,
-                                int most = 0) const;
+    // A list of exactly `count` numbers, each within [low, high].
+    std::vector<double> numbers(const YAML::Node& node, const std::string& what, std::size_t count,
+                                double low, double high) const;
     // One of `choices`, returned as its index.
     int choice(const YAML::Node& node, const std::string& what,
                const std::vector<std::string>& choices) const;
 
     const std::string file;
 };
+
+// A number as messages show it: short, as a person would write it.
+std::string numberText(double v);
+// " (did you mean 'NAME'?)" for the known name `asked` is most likely a slip for, or empty.
+std::string didYouMean(const std::string& asked, const std::vector<std::string>& known);
 
 // One YAML map whose keys must all be among `known`: the constructor says which one is
 // not (with the nearest known key), or which is given twice.
