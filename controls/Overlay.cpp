@@ -6,8 +6,6 @@
 #include "frame/Window.h"
 #include "output/Capture.h"
 
-#include <GLFW/glfw3.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -198,23 +196,20 @@ void showMessage(const std::string& text) { message = text; }
 const std::string& shownMessage() { return message; }
 
 void drawOverlay() {
-    if (!stageWindow || (!shown && message.empty())) return;
+    if (!shown && message.empty()) return;
     int width = 0, height = 0;
-    glfwGetFramebufferSize(stageWindow, &width, &height);
-    if (width <= 0 || height <= 0) return;
+    if (!drawingSize(width, height)) return;
     if (shown) {
         const unsigned char white[4] = {255, 255, 255, 255};
         drawTextBox(overlayText({meter.framesPerSecond(), meter.millisecondsPerFrame(),
-                                 elapsedSeconds, animationSpeed(), animationPaused(),
-                                 recording()}),
+                                 elapsedSeconds, animationSpeed(), animationPaused(), recording()}),
                     width, height, false, white);
     }
     if (!message.empty()) {
         // stb_easy_font's letters are about 6 pixels wide at scale 1.
         const int scale = height >= 1200 ? 2 : 1;
         const unsigned char red[4] = {255, 110, 90, 255};
-        drawTextBox(wrappedForWidth(message, (width - 40) / (6 * scale)), width, height, true,
-                    red);
+        drawTextBox(wrappedForWidth(message, (width - 40) / (6 * scale)), width, height, true, red);
     }
 }
 

@@ -1,6 +1,10 @@
 #include "frame/Window.h"
 
+#include "draw/Gl.h"
 #include "draw/Report.h"
+
+#include <GL/glext.h>
+#include <GLFW/glfw3.h>
 
 #include <string>
 
@@ -9,6 +13,7 @@ namespace kivo {
 int windowWidth = 800;
 int windowHeight = 600;
 GLFWwindow* stageWindow = nullptr;
+unsigned stageFramebuffer = 0;
 
 namespace {
 bool sizeChosen = false;
@@ -27,5 +32,18 @@ void setWindowSize(int width, int height) {
 }
 
 bool windowSizeChosen() { return sizeChosen; }
+
+bool drawingSize(int& width, int& height) {
+    width = height = 0;
+    if (stageWindow) {
+        glfwGetFramebufferSize(stageWindow, &width, &height);
+    } else if (stageFramebuffer) {
+        width = windowWidth;
+        height = windowHeight;
+    }
+    return width > 0 && height > 0;
+}
+
+unsigned drawnColourBuffer() { return stageWindow ? GL_BACK : GL_COLOR_ATTACHMENT0; }
 
 } // namespace kivo

@@ -8,8 +8,6 @@
 #include "output/PngFile.h"
 #include "view/StageView.h"
 
-#include <GLFW/glfw3.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -28,18 +26,12 @@ struct Image {
     std::vector<unsigned char> rgb; // bottom row first, as GL reads it
 };
 
-bool windowSize(int& width, int& height) {
-    width = height = 0;
-    if (stageWindow) glfwGetFramebufferSize(stageWindow, &width, &height);
-    return width > 0 && height > 0;
-}
-
 Image readBackBuffer(int width, int height) {
     Image image{width, height, std::vector<unsigned char>(std::size_t(width) * height * 3)};
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPushAttrib(GL_PIXEL_MODE_BIT);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
+    glReadBuffer(drawnColourBuffer());
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, image.rgb.data());
     glPopAttrib();
     glPopClientAttrib();
@@ -72,11 +64,11 @@ void giveUpRecording() {
     theRecording.reasonGiven = true;
 }
 
-// The frame just drawn at the recording's size: from the back buffer while the window
-// has that size, else drawn again offscreen at it.
+// The frame just drawn at the recording's size: as drawn while the window (or the
+// stage's offscreen frame) has that size, else drawn again offscreen at it.
 bool recordedImage(Image& image) {
     int width = 0, height = 0;
-    const bool shown = windowSize(width, height);
+    const bool shown = drawingSize(width, height);
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
     if (theRecording.width == 0) {
@@ -137,8 +129,8 @@ bool saveScreenshot(const std::string& path) {
 
 bool drawScreenshot(const std::string& path, int& width, int& height,
                     std::vector<unsigned char>& rgb) {
-    if (!windowSize(width, height)) {
-        reportProblem("no window to take a screenshot of for " + path);
+    if (!drawingSize(width, height)) {
+        reportProblem("nothing drawn (no window) to take a screenshot of for " + path);
         return false;
     }
     // Everything drawing changes is put back, so the frames that follow are drawn exactly
@@ -244,7 +236,7 @@ namespace {
 void takeSnapshot() {
     theSnapshot.done = true;
     int width = 0, height = 0;
-    if (!windowSize(width, height)) return;
+    if (!drawingSize(width, height)) return;
     theSnapshot.written =
         writePng(theSnapshot.path, readBackBuffer(width, height), PngCreation::Replace).empty();
 }

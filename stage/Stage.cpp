@@ -5,17 +5,22 @@
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
 #include "draw/Report.h"
+#include "frame/Framebuffer.h"
 #include "output/Capture.h"
 #include "output/GltfExport.h"
 #include "output/Signals.h"
 #include "scenery/Ground.h"
 #include "scenery/Textures.h"
 #include "stage/CommandLine.h"
+#include "stage/OffscreenContext.h"
 #include "stage/WindowLoss.h"
 #include "view/Camera.h"
 
 #include <GLFW/glfw3.h>
 
+#include <GL/glext.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -55,11 +60,6 @@ bool windowTooLargeToDraw() {
 // GLFW reports why a call failed only through its error callback.
 std::string lastWindowSystemError;
 
-void reportWindowFailure(const char* what) {
-    reportProblem(std::string(what) +
-                  (lastWindowSystemError.empty() ? "" : ": " + lastWindowSystemError));
-}
-
 void desktopSize(int& width, int& height) {
     width = height = 0;
     if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
@@ -94,10 +94,21 @@ void enableFog() {
     glFogfv(GL_FOG_COLOR, darkBackground ? black : white);
 }
 
-// A second set-up starts afresh. The first stage's window is closed, and with its GL
-// context go the floor's display lists and every texture object made in it; the floor
-// object itself is freed here. (After shutdownStage the window system has already
-// closed the window.)
+// The frame the stage draws into when it has no window, and whether a program asked for
+// that instead of a window.
+OffscreenBuffer offscreenFrame;
+bool offscreenWanted = false;
+
+void closeOffscreenFrame() {
+    offscreenFrame.release();
+    stageFramebuffer = 0;
+    closeOffscreenContext();
+}
+
+// A second set-up starts afresh. The first stage's window (or offscreen context) is
+// closed, and with its GL context go the floor's display lists and every texture object
+// made in it; the floor object itself is freed here. (After shutdownStage the window
+// system has already closed the window.)
 void releaseEarlierStage() {
     delete ground;
     ground = nullptr;
@@ -106,33 +117,25 @@ void releaseEarlierStage() {
     forgetTextures();
     if (stageWindow) glfwDestroyWindow(stageWindow);
     stageWindow = nullptr;
+    closeOffscreenFrame();
 }
 
-} // namespace
-
-void setupStage(const std::string& title, bool textured, bool lightBackground, int groundKind,
-                int materialSet) {
-    releaseEarlierStage();
-    forgetEarlierRecording();
-    ignoreBrokenPipes();
-    stageSetUpCalled = true;
-    cartoonStyle = !textured;
-    texturedStyle = textured;
-    darkBackground = !lightBackground;
-
+// Opens, places, titles and shows the window with its context current. Empty when it
+// did, else why not (not yet said).
+std::string openWindow(const std::string& title) {
     lastWindowSystemError.clear();
     glfwSetErrorCallback([](int, const char* description) {
         lastWindowSystemError = description ? description : "";
     });
+    const auto failure = [](const char* what) {
+        return std::string(what) +
+               (lastWindowSystemError.empty() ? "" : ": " + lastWindowSystemError);
+    };
     // In place before GLFW opens its connection: a server that goes away while the window
     // is being made must end the program as the loss of the window does, not through
     // Xlib's own fatal-error exit.
     watchForWindowLoss();
-    if (!glfwInit()) {
-        reportWindowFailure("no window system (is there an X display?)");
-        abandonRecording();
-        return;
-    }
+    if (!glfwInit()) return failure("no window system (is there an X display?)");
     int desktopWidth = 0, desktopHeight = 0;
     desktopSize(desktopWidth, desktopHeight);
     if (windowSizeChosen()) {
@@ -147,12 +150,9 @@ void setupStage(const std::string& title, bool textured, bool lightBackground, i
     // Shown only once placed and titled, so it never flashes at a default spot.
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     stageWindow = glfwCreateWindow(windowWidth, windowHeight, "", nullptr, nullptr);
-    if (!stageWindow) {
-        reportWindowFailure("could not open a window");
-        abandonRecording();
-        return;
-    }
+    if (!stageWindow) return failure("could not open a window");
     glfwMakeContextCurrent(stageWindow);
+    setGlFunctionLookup(glfwGetProcAddress);
     watchForWindowLoss();
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largestViewport);
     if (windowSizeChosen()) {
@@ -176,12 +176,81 @@ void setupStage(const std::string& title, bool textured, bool lightBackground, i
     attachControls(stageWindow);
     glfwSetWindowTitle(stageWindow, title.c_str());
     glfwShowWindow(stageWindow);
-
     // GLFW 3.3 puts back Xlib's default error handler after its own checked calls.
     watchForWindowLoss();
+    return "";
+}
+
+// Makes the context without a window and the framebuffer object of the window's size that
+// stands in for it. Empty when it did, else why not.
+std::string openOffscreenFrame() {
+    std::string why;
+    if (!openOffscreenContext(why)) return why;
+    GLint largest[2] = {0, 0}, largestBuffer = 0;
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largestBuffer);
+    const WindowSize fitted = fittedWindowSize(
+        {0, 0}, {std::min(largest[0], largestBuffer), std::min(largest[1], largestBuffer)});
+    windowWidth = fitted.width;
+    windowHeight = fitted.height;
+    // The depth precision the window asks for (and gets from Mesa), so that pictures come
+    // out the same where surfaces meet.
+    if (!offscreenFrame.make(windowWidth, windowHeight, 16, why)) {
+        closeOffscreenContext();
+        return why;
+    }
+    stageFramebuffer = offscreenFrame.id();
+    return "";
+}
+
+// Whether the window asks the program to end: Escape, or closed.
+bool windowAsksToEnd() {
+    return glfwGetKey(stageWindow, GLFW_KEY_ESCAPE) == GLFW_PRESS ||
+           glfwWindowShouldClose(stageWindow);
+}
+
+} // namespace
+
+void useOffscreenRendering(bool on) { offscreenWanted = on; }
+
+void setupStage(const std::string& title, bool textured, bool lightBackground, int groundKind,
+                int materialSet) {
+    releaseEarlierStage();
+    forgetEarlierRecording();
+    ignoreBrokenPipes();
+    stageSetUpCalled = true;
+    cartoonStyle = !textured;
+    texturedStyle = textured;
+    darkBackground = !lightBackground;
+
+    // Without a display a picture, recording or export asked for is still made: drawn
+    // offscreen. Without one asked for there is nothing to show, as before.
+    const std::string windowProblem = offscreenWanted ? "" : openWindow(title);
+    if (!stageWindow) {
+        const bool outputAsked = recording() || screenshotPending() || exportAskedFor();
+        if (!offscreenWanted && !outputAsked) {
+            reportProblem(windowProblem);
+            abandonRecording();
+            return;
+        }
+        const std::string why = openOffscreenFrame();
+        if (!why.empty()) {
+            reportProblem(offscreenWanted ? "cannot draw offscreen: " + why
+                                          : windowProblem + "; nor offscreen: " + why);
+            abandonRecording();
+            return;
+        }
+    }
+
+    int w = 0, h = 0;
+    if (stageWindow) {
+        glfwGetWindowSize(stageWindow, &w, &h);
+        glfwSetWindowSizeCallback(
+            stageWindow, [](GLFWwindow*, int width, int height) { onWindowResize(width, height); });
+    } else {
+        drawingSize(w, h);
+    }
     onWindowResize(w, h);
-    glfwSetWindowSizeCallback(
-        stageWindow, [](GLFWwindow*, int width, int height) { onWindowResize(width, height); });
 
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -194,6 +263,7 @@ void setupStage(const std::string& title, bool textured, bool lightBackground, i
 
     startTicks = currentTicks();
     animationClock.start(startTicks);
+    if (!stageWindow) return; // no pointer to follow
     glfwSetCursorPosCallback(stageWindow, [](GLFWwindow*, double x, double y) {
         onMouseMove(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
     });
@@ -204,26 +274,25 @@ void setupStage(const std::string& title, bool textured, bool lightBackground, i
 }
 
 bool frameStep() {
-    // Without a window there is no context to draw into and nothing to wait for.
-    if (!stageWindow) return false;
+    // Without a window or an offscreen frame there is nothing to draw into or wait for.
+    if (!stageWindow && !stageFramebuffer) return false;
     // An export takes the poses of each step and draws nothing. Escape and closing the
     // window still end it (it then writes no file).
     if (exportAskedFor()) {
-        watchForWindowLoss();
-        glfwPollEvents();
-        if (glfwGetKey(stageWindow, GLFW_KEY_ESCAPE) == GLFW_PRESS ||
-            glfwWindowShouldClose(stageWindow))
-            return false;
+        if (stageWindow) {
+            watchForWindowLoss();
+            glfwPollEvents();
+            if (windowAsksToEnd()) return false;
+        }
         return exportFrameStep();
     }
-    if (windowTooLargeToDraw()) {
+    if (stageWindow && windowTooLargeToDraw()) {
         // Nothing to draw into until the window is smaller again; wait for events
         // rather than spin, and still end on Escape or close.
         watchForWindowLoss();
         glfwWaitEventsTimeout(0.05);
         elapsedSeconds = animationClock.read(currentTicks());
-        if (glfwGetKey(stageWindow, GLFW_KEY_ESCAPE) == GLFW_PRESS) return false;
-        return !glfwWindowShouldClose(stageWindow);
+        return !windowAsksToEnd();
     }
 
     drawFrame();
@@ -233,15 +302,17 @@ bool frameStep() {
     if (overlayInRecording) drawOverlay();
     recordDrawnFrame();
     if (!overlayInRecording) drawOverlay();
-    watchForWindowLoss();
-    // GLFW 3 delivers events on request, not inside the swap: poll right after it so the
-    // callbacks run at the same point of the step.
-    glfwSwapBuffers(stageWindow);
-    glfwPollEvents();
-    applyControls(); // before the next view is placed: F12 saves the frame on screen
+    if (stageWindow) {
+        watchForWindowLoss();
+        // GLFW 3 delivers events on request, not inside the swap: poll right after it so
+        // the callbacks run at the same point of the step.
+        glfwSwapBuffers(stageWindow);
+        glfwPollEvents();
+        applyControls(); // before the next view is placed: F12 saves the frame on screen
+    }
 
     // Clearing is the first drawing into the window at a size just reported.
-    if (!windowTooLargeToDraw()) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!stageWindow || !windowTooLargeToDraw()) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     ++frameCount;
     // The wall clock since set-up unless paused, sped up or recording (see Controls.h).
     elapsedSeconds = animationClock.read(currentTicks());
@@ -249,13 +320,16 @@ bool frameStep() {
     advanceCamera();
 
     if (recordingComplete()) return false;
-    if (glfwGetKey(stageWindow, GLFW_KEY_ESCAPE) == GLFW_PRESS) return false;
-    return !glfwWindowShouldClose(stageWindow);
+    // Offscreen, nothing but the outputs (or the program) ends the loop.
+    return !stageWindow || !windowAsksToEnd();
 }
 
 bool stageHasWindow() { return stageWindow != nullptr; }
 
+bool stageDrawsOffscreen() { return !stageWindow && stageFramebuffer != 0; }
+
 void shutdownStage() {
+    closeOffscreenFrame();
     glfwTerminate();
     stageWindow = nullptr;
     // An export over its limits was refused like a wrong command line, before any sample.

@@ -34,6 +34,17 @@ constexpr int metal = 1, metric = 2, scratch = 3, paper = 4, wood = 5;
 void setupStage(const std::string& title, bool textured, bool lightBackground, int groundKind,
                 int materialSet);
 
+// Draws into a framebuffer object of the window's size instead of a window, through EGL on
+// Mesa's surfaceless platform: no display or X server is needed, and pictures, recordings
+// and exports come out as from a window. Call before setupStage. The stage then takes no
+// keys or mouse, and frameStep returns false only once a screenshot or recording asked
+// for is done (or an export is written), so ask for one or end the loop yourself.
+// Set-up does this on its own when no window can be opened and an output was asked for.
+// When it cannot, set-up says why in a kivo: line and returns as without a window.
+void useOffscreenRendering(bool on = true);
+// Whether the latest set-up draws offscreen, asked for or because no window could open.
+bool stageDrawsOffscreen();
+
 // Whether the latest set-up opened its window (and its GL context): false before set-up,
 // when there is no display or the window could not be made, and after shutdownStage.
 bool stageHasWindow();

@@ -161,7 +161,10 @@ void onMouseMove(int x, int y) {
 
 void onWindowResize(int, int) {
     int w = 0, h = 0;
-    glfwGetWindowSize(stageWindow, &w, &h);
+    if (stageWindow)
+        glfwGetWindowSize(stageWindow, &w, &h);
+    else
+        drawingSize(w, h);
     if (h <= 0) h = 1;
     glViewport(0, 0, w, h);
     projectionAspect = aspectRatio(w, h);

@@ -104,8 +104,9 @@ void stepOrbit();
 
 // Mouse-position callback: turns and zooms from the drag since the previous event.
 void onMouseMove(int x, int y);
-// Window-size callback: reads the real window size and sets viewport and projection
-// (45 degrees high, from nearPlaneDistance to farPlaneDistance).
+// Window-size callback: reads the real window size (or the offscreen frame's, drawing
+// without one) and sets viewport and projection (45 degrees high, from nearPlaneDistance
+// to farPlaneDistance).
 void onWindowResize(int width, int height);
 // Loads the projection in force, made for a picture of width x height, onto the current
 // matrix: a recording keeps the size it started with when the window is resized.

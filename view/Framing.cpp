@@ -8,8 +8,6 @@
 #include "mechanism/PartNames.h"
 #include "view/Camera.h"
 
-#include <GLFW/glfw3.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -132,7 +130,10 @@ void frameDevice(KivoDev& device, double seconds, double margin) {
     const std::string below = belowFloorWarning(lowest, points);
     if (!below.empty()) reportProblem(below);
     int width = windowWidth, height = windowHeight;
-    if (stageWindow) glfwGetFramebufferSize(stageWindow, &width, &height);
+    if (!drawingSize(width, height)) {
+        width = windowWidth;
+        height = windowHeight;
+    }
     const CameraView start = cameraStart();
     const FramedView view =
         fitPointsInView(points, start.azimuth, start.elevation, aspectRatio(width, height), margin);

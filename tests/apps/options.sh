@@ -8,7 +8,7 @@
 #    without opening a window or writing a file, even with a display;
 #  - with its standard error a pipe whose reader has gone, the status is still 2 (not
 #    141: a broken pipe does not kill the program);
-#  - --record without a display ends with status 1 after its one kivo: line;
+#  - --record with neither a display nor EGL ends with status 1 after its one kivo: line;
 #  - --vsync runs and ends the same way; the display may offer no swap interval (Xvfb
 #    does not), which is then said in one kivo: line.
 # shellcheck source=lib.sh
@@ -56,12 +56,15 @@ exec 7>&-
 [ "$status" -eq 2 ] || fail "--bogus into a closed pipe ended with status $(describe_status "$status")"
 note "ok: a broken pipe on stderr still ends with status 2"
 
+# Without a display the recording is drawn offscreen through EGL; with no EGL vendor for
+# the dispatcher to load (so no surfaceless platform) it cannot be made at all.
 APP_ARGS=(--record frames --fps 10 --seconds 1)
-start_app "$app" -u DISPLAY
+start_app "$app" -u DISPLAY __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent
 wait_exit 10
-[ "$EXIT_STATUS" -eq 1 ] || fail "--record without a display ended with status $(describe_status "$EXIT_STATUS")"
-expect_one_message "^kivo: no window system"
-note "ok: --record without a display -> status 1"
+[ "$EXIT_STATUS" -eq 1 ] ||
+    fail "--record with neither a display nor EGL ended with status $(describe_status "$EXIT_STATUS")"
+expect_one_message "^kivo: no window system .*DISPLAY.*; nor offscreen: EGL has no surfaceless platform"
+note "ok: --record with neither a display nor EGL -> status 1"
 
 APP_ARGS=(--vsync)
 start_app "$app"

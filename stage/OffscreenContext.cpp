@@ -1,0 +1,133 @@
+#include "stage/OffscreenContext.h"
+
+#include "frame/Framebuffer.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <string>
+
+namespace kivo {
+
+namespace {
+
+// The few EGL calls needed, taken from libEGL at run time.
+struct EglCalls {
+    void* library = nullptr;
+    PFNEGLGETPROCADDRESSPROC getProcAddress = nullptr;
+    PFNEGLQUERYSTRINGPROC queryString = nullptr;
+    PFNEGLGETPLATFORMDISPLAYEXTPROC getPlatformDisplay = nullptr;
+    PFNEGLINITIALIZEPROC initialize = nullptr;
+    PFNEGLTERMINATEPROC terminate = nullptr;
+    PFNEGLBINDAPIPROC bindApi = nullptr;
+    PFNEGLCREATECONTEXTPROC createContext = nullptr;
+    PFNEGLDESTROYCONTEXTPROC destroyContext = nullptr;
+    PFNEGLMAKECURRENTPROC makeCurrent = nullptr;
+    PFNEGLGETERRORPROC getError = nullptr;
+
+    // Empty when every call was found, else what is missing.
+    std::string load() {
+        library = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char* error = dlerror();
+            return std::string("no EGL (") + (error ? error : "libEGL.so.1 cannot be loaded") +
+                   "; Debian's libegl1 and libegl-mesa0 give it)";
+        }
+        getProcAddress =
+            reinterpret_cast<PFNEGLGETPROCADDRESSPROC>(dlsym(library, "eglGetProcAddress"));
+        if (!getProcAddress) return "libEGL.so.1 has no eglGetProcAddress";
+        look(queryString, "eglQueryString");
+        look(getPlatformDisplay, "eglGetPlatformDisplayEXT");
+        look(initialize, "eglInitialize");
+        look(terminate, "eglTerminate");
+        look(bindApi, "eglBindAPI");
+        look(createContext, "eglCreateContext");
+        look(destroyContext, "eglDestroyContext");
+        look(makeCurrent, "eglMakeCurrent");
+        look(getError, "eglGetError");
+        if (!queryString || !initialize || !terminate || !bindApi || !createContext ||
+            !destroyContext || !makeCurrent || !getError)
+            return "no EGL 1.4 (libEGL.so.1 lacks its calls)";
+        return "";
+    }
+
+    template <typename Call> void look(Call& call, const char* name) {
+        call = reinterpret_cast<Call>(getProcAddress(name));
+    }
+};
+
+EglCalls egl;
+EGLDisplay display = EGL_NO_DISPLAY;
+EGLContext context = EGL_NO_CONTEXT;
+
+GlFunction lookUpThroughEgl(const char* name) {
+    return reinterpret_cast<GlFunction>(egl.getProcAddress(name));
+}
+
+std::string eglErrorText() {
+    char text[32];
+    std::snprintf(text, sizeof text, "EGL error 0x%04X", static_cast<unsigned>(egl.getError()));
+    return text;
+}
+
+// Whether the client extensions (those of no display) name `extension` exactly.
+bool clientExtension(const char* extension) {
+    const char* list = egl.queryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    const std::string names = std::string(" ") + (list ? list : "") + " ";
+    return names.find(std::string(" ") + extension + " ") != std::string::npos;
+}
+
+std::string openContext() {
+    if (!egl.library) {
+        const std::string missing = egl.load();
+        if (!missing.empty()) {
+            if (egl.library) dlclose(egl.library);
+            egl = EglCalls{};
+            return missing;
+        }
+    }
+    if (!clientExtension("EGL_MESA_platform_surfaceless") || !egl.getPlatformDisplay)
+        return "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless; Debian's "
+               "libegl-mesa0 gives it)";
+    display = egl.getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA,
+                                     reinterpret_cast<void*>(EGL_DEFAULT_DISPLAY), nullptr);
+    EGLint major = 0, minor = 0;
+    if (display == EGL_NO_DISPLAY || !egl.initialize(display, &major, &minor)) {
+        display = EGL_NO_DISPLAY;
+        return "EGL's surfaceless platform could not be started (" + eglErrorText() + ")";
+    }
+    if (!egl.bindApi(EGL_OPENGL_API))
+        return "EGL offers no desktop OpenGL (" + eglErrorText() + ")";
+    // No config and no surface: the context draws only into framebuffer objects. Asking for
+    // no version gives the compatibility profile.
+    context = egl.createContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, nullptr);
+    if (context == EGL_NO_CONTEXT)
+        return "EGL could not make an OpenGL context without a surface (" + eglErrorText() + ")";
+    if (!egl.makeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+        return "EGL could not make its context current (" + eglErrorText() + ")";
+    setGlFunctionLookup(lookUpThroughEgl);
+    return "";
+}
+
+} // namespace
+
+bool openOffscreenContext(std::string& why) {
+    closeOffscreenContext();
+    why = openContext();
+    if (why.empty()) return true;
+    closeOffscreenContext();
+    return false;
+}
+
+void closeOffscreenContext() {
+    if (display == EGL_NO_DISPLAY) return;
+    egl.makeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (context != EGL_NO_CONTEXT) egl.destroyContext(display, context);
+    egl.terminate(display);
+    context = EGL_NO_CONTEXT;
+    display = EGL_NO_DISPLAY;
+}
+
+} // namespace kivo
