@@ -219,6 +219,9 @@ void setupStage(const std::string& title, bool textured, bool lightBackground, i
     forgetEarlierRecording();
     ignoreBrokenPipes();
     stageSetUpCalled = true;
+    // A new stage counts its frames afresh: the first one shows set-up's view, and a
+    // picture asked for is taken from the camera's, after it.
+    frameCount = 0;
     cartoonStyle = !textured;
     texturedStyle = textured;
     darkBackground = !lightBackground;

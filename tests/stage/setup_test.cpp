@@ -50,8 +50,9 @@ EyePosition currentEye() {
 } // namespace
 
 TEST(StageSetup, TexturedStyleOnLightBackground) {
+    useOffscreenRendering(testingOffscreen());
     setupStage("t", true, true, 1, 3);
-    ASSERT_NE(stageWindow, nullptr);
+    ASSERT_TRUE(stageReady());
     EXPECT_TRUE(texturedStyle);
     EXPECT_FALSE(cartoonStyle);
     EXPECT_FALSE(darkBackground);
@@ -70,8 +71,9 @@ TEST(StageSetup, TexturedStyleOnLightBackground) {
 }
 
 TEST(StageSetup, LineStyleEnablesNeitherBlendNorFogYetLoadsItsMaterials) {
+    useOffscreenRendering(testingOffscreen());
     setupStage("t", false, true, 1, 5);
-    ASSERT_NE(stageWindow, nullptr);
+    ASSERT_TRUE(stageReady());
     EXPECT_TRUE(cartoonStyle);
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     EXPECT_FALSE(glIsEnabled(GL_FOG));
@@ -85,8 +87,9 @@ TEST(StageSetup, LineStyleEnablesNeitherBlendNorFogYetLoadsItsMaterials) {
 }
 
 TEST(StageSetup, DarkBackgroundClearsOpaqueBlackUnderTransparentBlackFog) {
+    useOffscreenRendering(testingOffscreen());
     setupStage("t", true, false, 2, 5);
-    ASSERT_NE(stageWindow, nullptr);
+    ASSERT_TRUE(stageReady());
     EXPECT_TRUE(darkBackground);
     expectColour(floats(GL_COLOR_CLEAR_VALUE), 0, 0, 0, 1, "clear colour");
     expectColour(floats(GL_FOG_COLOR), 0, 0, 0, 0, "fog colour");

@@ -3,6 +3,8 @@
 // one reason instead (the display.Reachable test fails once and keeps the run red). A
 // display that was given but cannot be reached is a fault of the run, not a reason to
 // skip: the program fails, saying why, so that a test never silently does not run.
+#include "support/GlTest.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -19,6 +21,8 @@ namespace {
 class DisplayRequired : public testing::Environment {
   public:
     void SetUp() override {
+        // Drawn offscreen, the tests need no display at all.
+        if (testingOffscreen()) return;
         const char* given = std::getenv("DISPLAY");
         if (!given || !*given) GTEST_SKIP() << "no X display: run the GL tests under xvfb-run -a";
         // A server busy with other clients may refuse a connection for a moment (a full

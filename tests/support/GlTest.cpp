@@ -216,7 +216,20 @@ std::size_t ringPoints(const std::vector<FeedbackPrimitive>& prims, double cx, d
     return found.size();
 }
 
+bool testingOffscreen() {
+    const char* wanted = std::getenv("KIVO_TEST_OFFSCREEN");
+    return wanted && std::string(wanted) == "1";
+}
+
+bool stageReady() { return testingOffscreen() ? stageDrawsOffscreen() : stageHasWindow(); }
+
 void setupTestStage(bool textured, int groundKind, int materialSet) {
+    if (testingOffscreen()) {
+        useOffscreenRendering(true);
+        setupStage("kivo test", textured, true, groundKind, materialSet);
+        if (!stageDrawsOffscreen()) throw std::runtime_error("no offscreen frame (see kivo: line)");
+        return;
+    }
     static std::string errors;
     glfwSetErrorCallback(
         [](int code, const char* text) { errors += std::to_string(code) + ": " + text + "; "; });
@@ -233,7 +246,7 @@ void setupTestStage(bool textured, int groundKind, int materialSet) {
 
 Rgb pixelAt(int x, int y) {
     unsigned char px[4] = {0, 0, 0, 0};
-    glReadBuffer(GL_BACK);
+    glReadBuffer(drawnColourBuffer());
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
     return {px[0], px[1], px[2]};
 }
@@ -254,7 +267,7 @@ std::vector<unsigned char> backBufferRgbTopFirst(int width, int height) {
     std::vector<unsigned char> topFirst(rows.size());
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
+    glReadBuffer(drawnColourBuffer());
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
     glPopClientAttrib();
     for (int y = 0; y < height; ++y)

@@ -54,13 +54,17 @@ std::size_t fanCount(const std::vector<FeedbackPrimitive>& prims, double cx, dou
 std::size_t ringPoints(const std::vector<FeedbackPrimitive>& prims, double cx, double cy, double z,
                        double radius, double eps = 1e-3);
 
-// The stage set up for a test: a real window and context from setupStage.
+// The stage set up for a test: a real window and context from setupStage, or, with
+// KIVO_TEST_OFFSCREEN=1 in the environment, its offscreen frame (no display needed).
 void setupTestStage(bool textured, int groundKind = 1, int materialSet = 5);
+bool testingOffscreen();
+// Whether the latest set-up made what the test asked for: the window, or the offscreen frame.
+bool stageReady();
 
 struct Rgb {
     int r, g, b;
 };
-// Reads the colour of one pixel of the back buffer (origin bottom left).
+// Reads the colour of one pixel of the frame drawn (origin bottom left).
 Rgb pixelAt(int x, int y);
 // Level 0 of the bound 2D texture as RGBA, bottom row first.
 std::vector<unsigned char> levelZeroRgba();

@@ -128,7 +128,7 @@ double filledWithinMargin(const WindowBox& box, int width, int height, double ma
 TEST(FrameDevice, DevicesOfVeryDifferentSizesFillTheViewWithinTheMargin) {
     setupTestStage(false);
     int width = 0, height = 0;
-    glfwGetFramebufferSize(stageWindow, &width, &height);
+    drawingSize(width, height);
     const double margin = 0.1;
     const struct {
         float size;
@@ -207,7 +207,7 @@ struct Turntable : KivoDev {
 TEST(FrameDevice, TurningGearFillsTheViewAndPartsBelowTheFloorAreNamed) {
     setupTestStage(false);
     int width = 0, height = 0;
-    glfwGetFramebufferSize(stageWindow, &width, &height);
+    drawingSize(width, height);
     const double margin = 0.1;
     {
         Turntable table(0); // resting on the floor
@@ -251,7 +251,7 @@ struct Carrier : KivoDev {
 TEST(FrameDevice, ACarriedDeviceIsFramedWhereItsCarriersPutItAsTheyMoveIt) {
     setupTestStage(false);
     int width = 0, height = 0;
-    glfwGetFramebufferSize(stageWindow, &width, &height);
+    drawingSize(width, height);
     const double margin = 0.1;
     Carrier carrier;
     frameDevice(carrier.carried, 2.0, margin);
