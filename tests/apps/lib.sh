@@ -19,8 +19,12 @@ set -u
 : "${REQUEST_CLOSE:?}" "${WINDOW_SHOT:?}" "${PICTURE_STATS:?}" "${SHOT_DIR:?}"
 TEST_NAME=${TEST_NAME:-$(basename "$0" .sh)}
 
+# Tests of programs run with no X server at all set APPS_WITHOUT_X=1 before sourcing this:
+# they need only ImageMagick.
+x_tools="Xvfb:xvfb xdotool:xdotool xwininfo:x11-utils import:imagemagick"
+[ "${APPS_WITHOUT_X:-0}" = 1 ] && x_tools=
 missing=
-for tool in Xvfb:xvfb xdotool:xdotool xwininfo:x11-utils convert:imagemagick import:imagemagick; do
+for tool in $x_tools convert:imagemagick compare:imagemagick; do
     command -v "${tool%%:*}" >/dev/null || missing+=" ${tool%%:*} (Debian package ${tool#*:})"
 done
 if [ -n "$missing" ]; then
