@@ -25,6 +25,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 list(JOIN KIVO_DEB_DEVELOPMENT_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+list(JOIN KIVO_DEB_RUNTIME_DEPENDS ", " _kivo_runtime_depends)
+string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${_kivo_runtime_depends}")
 # Checked when cpack runs, where a wrong build would otherwise make a package that looks fine.
 set(KIVO_CONFIGURED_PREFIX ${CMAKE_INSTALL_PREFIX})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/KivoCPackChecks.cmake.in

@@ -11,7 +11,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 build=${KIVO_BUILD_DIR:-$root/build}
-"$here/install-deps.sh" packages-demo.txt packages-test.txt packages-bench.txt
+"$here/install-deps.sh" packages-demo.txt packages-xvfb.txt packages-test.txt packages-bench.txt
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j2 --target frame_bench linkage_bench textures
 cd "$build"

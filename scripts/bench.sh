@@ -18,7 +18,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 quick=0
 [[ "${1:-}" == --quick ]] && quick=1
-"$here/install-deps.sh" packages-demo.txt packages-test.txt packages-bench.txt
+"$here/install-deps.sh" packages-demo.txt packages-xvfb.txt packages-test.txt packages-bench.txt
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_BUILD_BENCH=ON >/dev/null
 cmake --build "$root/build" -j"$(nproc)" --target frame_bench pose_bench list_memory_bench \
     mechanism_file_bench kivo_textures

@@ -18,7 +18,7 @@ tga | mechanism) ;;
     exit 2
     ;;
 esac
-"$here/install-deps.sh" packages-demo.txt packages-fuzz.txt
+"$here/install-deps.sh" packages-demo.txt packages-xvfb.txt packages-fuzz.txt
 
 build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

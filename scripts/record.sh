@@ -30,8 +30,8 @@ while [[ $# -gt 0 ]]; do
 done
 [[ $width =~ ^[0-9]+$ && $width -ge 2 ]] || { echo "--width must be a whole number of pixels" >&2; exit 2; }
 case $out in
-*.gif) lists=(packages-demo.txt) ;;
-*.mp4) lists=(packages-demo.txt packages-video.txt) ;;
+*.gif) lists=(packages-demo.txt packages-xvfb.txt) ;;
+*.mp4) lists=(packages-demo.txt packages-xvfb.txt packages-video.txt) ;;
 *) echo "the output must end in .gif or .mp4: $out" >&2; exit 2 ;;
 esac
 [[ "$out" = /* ]] || out=$PWD/$out

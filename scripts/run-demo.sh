@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs one demo program (default style_scratch).
-# With a display it opens the window; without one it runs the program under Xvfb for a
-# few seconds, saves a screenshot and ends it with Escape, so a headless machine still
+# With a display it opens the window; without one the program draws its picture offscreen
+# at 3 s of animation (no X server needed), saves it and ends, so a headless machine still
 # shows the result.
 # The build folder is $KIVO_BUILD_DIR, or build/ in the checkout.
 # Usage: run-demo.sh [PROGRAM] [screenshot.png], where PROGRAM is one of the programs in
@@ -42,6 +42,8 @@ if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
     exec "./$program" "${arguments[@]}"
 fi
 
-echo "No display: running $program under Xvfb and saving a screenshot to $shot"
-exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$here/screenshot.sh" "./$program" "$shot" \
-    3 "${arguments[@]}"
+# No display: the program draws its picture offscreen (EGL on Mesa's surfaceless platform;
+# no X server needed) at 3 s of animation, saves it and ends.
+echo "No display: drawing $program offscreen at 3 s and saving the picture to $shot"
+"./$program" "${arguments[@]}" --screenshot "$shot" --at 3
+echo "screenshot: $shot"

@@ -6,7 +6,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${KIVO_BUILD_DIR:-$here/../build}
-"$here/install-deps.sh" packages-demo.txt packages-test.txt
+"$here/install-deps.sh" packages-demo.txt packages-xvfb.txt packages-test.txt
 KIVO_BUILD_DIR=$build "$here/build.sh" -DKIVO_BUILD_TESTS=ON
 cd "$build"
 xvfb-run -a -s "-screen 0 640x480x24 -noreset" ./tests/kivo_soak "${1:-100000}"

@@ -4,7 +4,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
-"$here/install-deps.sh" packages-demo.txt packages-test.txt
+"$here/install-deps.sh" packages-demo.txt packages-xvfb.txt packages-test.txt
 "$here/install-web-deps.sh"
 build="$root/build-sanitize"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_SANITIZE=ON >/dev/null

@@ -8,7 +8,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${KIVO_BUILD_DIR:-$here/../build}
-"$here/install-deps.sh" packages-demo.txt packages-test.txt packages-deb.txt packages-blender.txt
+"$here/install-deps.sh" packages-demo.txt packages-xvfb.txt packages-test.txt packages-deb.txt packages-blender.txt
 "$here/install-web-deps.sh"
 KIVO_BUILD_DIR=$build "$here/build.sh" -DKIVO_BUILD_TESTS=ON
 cd "$build"

@@ -125,6 +125,9 @@ TEST(OffscreenStage, ARecordingAtAnotherSizePutsTheStagesFramebufferBack) {
     pusher.update(0.7f);
     const std::vector<unsigned char> before = screenshotPixels();
     ASSERT_FALSE(before.empty());
+    // Read from the offscreen frame's own colour buffer: asking a framebuffer object for
+    // the window's back buffer is an error GL would leave behind.
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     std::vector<unsigned char> small;
     std::string why;
     ASSERT_TRUE(drawOffscreenFrame(320, 200, small, why)) << why;
