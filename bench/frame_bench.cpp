@@ -22,6 +22,9 @@
 //   walker         style_linkage: the Jansen walker (3 pairs of legs) on the tiled mirror floor
 //   walker-P       the same with P pairs of legs on its crank
 //   startup        times process start to the first frame swapped, split by stage
+// With KIVO_BENCH_OFFSCREEN=1 in the environment the stage draws offscreen (no window, no
+// swap; EGL on Mesa's surfaceless platform) instead: every scene but clear and reference-N,
+// which swap the window's buffers themselves.
 // CHOICES: "all" (the default), "none", or a comma-separated list of the recording choices to
 // keep on: strips, floor, blend, shared, baked, clip, grouped, cull; and bysize, detail by
 // size on screen (DetailBySize.h), which is no recording choice but is switched the same way.
@@ -183,9 +186,15 @@ void runFrames(int first, int frames) {
     }
 }
 
+bool offscreen() {
+    const char* wanted = std::getenv("KIVO_BENCH_OFFSCREEN");
+    return wanted && std::strcmp(wanted, "1") == 0;
+}
+
 int startup() {
     const auto start = Clock::now();
     const double beforeMain = msSinceProcessStart();
+    useOffscreenRendering(offscreen());
     setupStage("Style SCRATCH [ESC to exit]", true, true, 1, 3);
     const double setup = msSince(start);
     auto t = Clock::now();
@@ -193,6 +202,7 @@ int startup() {
     const double parts = msSince(t);
     t = Clock::now();
     frameStep();
+    glFinish(); // offscreen nothing waits for the frame to be drawn otherwise
     const double firstFrame = msSince(t);
     const double total = msSinceProcessStart();
     // The floor and the textures again, on their own, to split set-up's time.
@@ -207,7 +217,7 @@ int startup() {
                 "%.1f, material textures %.1f)\n",
                 setup, setup - floor - textures, floor, textures);
     std::printf("part lists (Pusher)     %8.1f ms\n", parts);
-    std::printf("first frame swapped     %8.1f ms\n", firstFrame);
+    std::printf("first frame drawn       %8.1f ms\n", firstFrame);
     std::printf("start to first frame    %8.1f ms\n", total);
     shutdownStage();
     return 0;
@@ -240,12 +250,17 @@ int main(int argc, char** argv) {
     const bool gearsFar = scene == "gears-far";
     const bool gears = scene == "gears" || gearsReference || gearsFar;
     const int walkerPairs = scene == "walker" ? 3 : numberAfter(scene, "walker-");
+    if (offscreen() && (scene == "clear" || referenceOf > 0)) {
+        std::fprintf(stderr, "%s swaps a window's buffers: not offscreen\n", scene.c_str());
+        return 2;
+    }
+    useOffscreenRendering(offscreen());
     if (walkerPairs > 0) // style_linkage's stage
         setupStage("bench", true, true, 2, 5);
     else
         setupStage("bench", !line, true, scene == "floor-tiles" || gears ? 2 : 1,
                    line || gears ? 5 : 3);
-    if (!stageWindow) return 1;
+    if (!stageHasWindow() && !stageDrawsOffscreen()) return 1;
 
     int count = -1;
     if (scene == "clear") clearOnly = true, count = 0;

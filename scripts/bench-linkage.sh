@@ -19,8 +19,8 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 out="$root/docs/performance/linkage.txt"
 
-# Sums the "totals:" of every per-thread file a run left.
-total() { local t=0 n; for f in "$@"; do n=$(awk '/^totals:/ {print $2}' "$f"); t=$((t + ${n:-0})); done; echo $t; }
+# shellcheck source=bench-lib.sh
+source "$here/bench-lib.sh"
 {
     echo "# solver alone: pairs loops systems solves_per_frame instructions_per_frame"
     frames=120
@@ -28,13 +28,13 @@ total() { local t=0 n; for f in "$@"; do n=$(awk '/^totals:/ {print $2}' "$f"); 
         valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$dir/l$pairs" \
             ./bench/linkage_bench "$pairs" "$frames" >"$dir/l$pairs.out" 2>/dev/null
         read -r _ _ loops _ systems _ solves _ < "$dir/l$pairs.out"
-        echo "$pairs $loops $systems $solves $(($(total "$dir/l$pairs") / frames))"
+        echo "$pairs $loops $systems $solves $(($(callgrind_total "$dir/l$pairs") / frames))"
     done
     frames=30
     xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" valgrind --tool=callgrind \
         --instr-atstart=no --separate-threads=yes --callgrind-out-file="$dir/frame" \
         ./frame_bench walker "$frames" >/dev/null 2>&1
-    all=$(total "$dir"/frame-*)
+    all=$(callgrind_total "$dir"/frame-*)
     solver=$(callgrind_annotate --inclusive=yes "$dir/frame-01" 2>/dev/null |
         awk '/LinkageModel::update\(double\)/ && !done { gsub(",", "", $1); print $1; done = 1 }')
     echo "# walker frame (3 pairs, speed 1): instructions_per_frame solver_per_frame solver_share"

@@ -17,6 +17,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 quick=0
+# shellcheck source=bench-lib.sh
+source "$here/bench-lib.sh"
 [[ "${1:-}" == --quick ]] && quick=1
 "$here/install-deps.sh" packages-demo.txt packages-xvfb.txt packages-test.txt packages-bench.txt
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_BUILD_BENCH=ON >/dev/null
@@ -34,12 +36,9 @@ instructions() {
     dir=$(mktemp -d)
     xrun valgrind --tool=callgrind --instr-atstart=no --separate-threads=yes \
         --callgrind-out-file="$dir/cg" ./frame_bench "$scene" "$frames" "$choices" >/dev/null 2>&1
-    local total=0 main=0 n
-    for f in "$dir"/cg-*; do
-        n=$(awk '/^totals:/ {print $2}' "$f")
-        total=$((total + ${n:-0}))
-        [[ "$f" == *-01 ]] && main=${n:-0}
-    done
+    local total main
+    total=$(callgrind_total "$dir"/cg-*)
+    main=$(callgrind_total "$dir"/cg-01)
     rm -rf "$dir"
     echo "$((total / frames)) $((main / frames))"
 }
@@ -47,15 +46,6 @@ instructions() {
 # Median over `pairs` runs of A's ms per frame, B's, and A/B measured back to back.
 # SCENE:CHOICES -> CHOICES ("all" when none are given).
 choice() { [[ "$1" == *:* ]] && echo "${1#*:}" || echo all; }
-# Medians of the columns A, B and of the ratio A/B, one pair per line.
-median3() {
-    local f m
-    f=$(mktemp)
-    awk '{printf "%s %s %.4f\n", $1, $2, $1 / $2}' >"$f"
-    m=$((($(wc -l <"$f") + 1) / 2))
-    for col in 1 2 3; do cut -d" " -f$col "$f" | sort -g | sed -n "${m}p"; done | paste -sd" "
-    rm -f "$f"
-}
 paired() {
     local a=$1 b=$2 frames=$3 pairs=$4
     for _ in $(seq "$pairs"); do

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The README's run command as a headless machine runs it: no display, so the demo runs
-# under Xvfb, leaves a screenshot and exits 0.
+# The README's run command as a headless machine runs it: no display, so the demo draws
+# its picture offscreen (no X server), leaves it and exits 0.
 # Usage: run_demo_headless.sh SOURCE_DIR PROGRAM
 set -euo pipefail
 source_dir=$1

@@ -1,0 +1,22 @@
+# shellcheck shell=bash
+# Helpers the benchmark scripts share (sourced).
+
+# Medians of the columns A, B and of the ratio A/B, one pair "A B" per input line.
+median3() {
+    local f m col
+    f=$(mktemp)
+    awk '{printf "%s %s %.4f\n", $1, $2, $1 / $2}' >"$f"
+    m=$((($(wc -l <"$f") + 1) / 2))
+    for col in 1 2 3; do cut -d" " -f$col "$f" | sort -g | sed -n "${m}p"; done | paste -sd" "
+    rm -f "$f"
+}
+
+# Sums the "totals:" of every callgrind file given (one per thread with --separate-threads).
+callgrind_total() {
+    local t=0 n f
+    for f in "$@"; do
+        n=$(awk '/^totals:/ {print $2}' "$f")
+        t=$((t + ${n:-0}))
+    done
+    echo "$t"
+}
