@@ -20,7 +20,6 @@ struct EglCalls {
     PFNEGLQUERYSTRINGPROC queryString = nullptr;
     PFNEGLGETPLATFORMDISPLAYEXTPROC getPlatformDisplay = nullptr;
     PFNEGLINITIALIZEPROC initialize = nullptr;
-    PFNEGLTERMINATEPROC terminate = nullptr;
     PFNEGLBINDAPIPROC bindApi = nullptr;
     PFNEGLCREATECONTEXTPROC createContext = nullptr;
     PFNEGLDESTROYCONTEXTPROC destroyContext = nullptr;
@@ -41,14 +40,13 @@ struct EglCalls {
         look(queryString, "eglQueryString");
         look(getPlatformDisplay, "eglGetPlatformDisplayEXT");
         look(initialize, "eglInitialize");
-        look(terminate, "eglTerminate");
         look(bindApi, "eglBindAPI");
         look(createContext, "eglCreateContext");
         look(destroyContext, "eglDestroyContext");
         look(makeCurrent, "eglMakeCurrent");
         look(getError, "eglGetError");
-        if (!queryString || !initialize || !terminate || !bindApi || !createContext ||
-            !destroyContext || !makeCurrent || !getError)
+        if (!queryString || !initialize || !bindApi || !createContext || !destroyContext ||
+            !makeCurrent || !getError)
             return "no EGL 1.4 (libEGL.so.1 lacks its calls)";
         return "";
     }
@@ -88,15 +86,18 @@ std::string openContext() {
             return missing;
         }
     }
-    if (!clientExtension("EGL_MESA_platform_surfaceless") || !egl.getPlatformDisplay)
-        return "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless; Debian's "
-               "libegl-mesa0 gives it)";
-    display = egl.getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA,
-                                     reinterpret_cast<void*>(EGL_DEFAULT_DISPLAY), nullptr);
-    EGLint major = 0, minor = 0;
-    if (display == EGL_NO_DISPLAY || !egl.initialize(display, &major, &minor)) {
-        display = EGL_NO_DISPLAY;
-        return "EGL's surfaceless platform could not be started (" + eglErrorText() + ")";
+    // The display is started once and kept, as a window system is: terminating it would
+    // unload Mesa's driver, and with it what a later context needs.
+    if (display == EGL_NO_DISPLAY) {
+        if (!clientExtension("EGL_MESA_platform_surfaceless") || !egl.getPlatformDisplay)
+            return "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless; Debian's "
+                   "libegl-mesa0 gives it)";
+        const EGLDisplay surfaceless = egl.getPlatformDisplay(
+            EGL_PLATFORM_SURFACELESS_MESA, reinterpret_cast<void*>(EGL_DEFAULT_DISPLAY), nullptr);
+        EGLint major = 0, minor = 0;
+        if (surfaceless == EGL_NO_DISPLAY || !egl.initialize(surfaceless, &major, &minor))
+            return "EGL's surfaceless platform could not be started (" + eglErrorText() + ")";
+        display = surfaceless;
     }
     if (!egl.bindApi(EGL_OPENGL_API))
         return "EGL offers no desktop OpenGL (" + eglErrorText() + ")";
@@ -122,12 +123,10 @@ bool openOffscreenContext(std::string& why) {
 }
 
 void closeOffscreenContext() {
-    if (display == EGL_NO_DISPLAY) return;
+    if (context == EGL_NO_CONTEXT) return;
     egl.makeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (context != EGL_NO_CONTEXT) egl.destroyContext(display, context);
-    egl.terminate(display);
+    egl.destroyContext(display, context);
     context = EGL_NO_CONTEXT;
-    display = EGL_NO_DISPLAY;
 }
 
 } // namespace kivo

@@ -14,7 +14,7 @@ namespace kivo {
 // OpenGL), and nothing left open.
 bool openOffscreenContext(std::string& why);
 // Releases the context (nothing when none is open). Its display lists, textures and
-// framebuffer objects go with it.
+// framebuffer objects go with it; EGL's display stays started for the next one.
 void closeOffscreenContext();
 
 } // namespace kivo
