@@ -39,15 +39,7 @@ else
     note "skipped: hiding libEGL needs a private mount namespace (root)"
 fi
 
-# A display number nobody serves (as no_display.sh finds one).
-free_display=
-for n in $(seq 990 999); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-        free_display=":$n"
-        break
-    fi
-done
-[ -n "$free_display" ] || fail "no unused display number in :990..:999"
+free_display=$(free_display) || exit 1
 APP_ARGS=(--screenshot shot.png --at 1)
 start_app "$app" "${no_x[@]}" DISPLAY="$free_display"
 wait_exit 30

@@ -114,6 +114,19 @@ start_xvfb() {
     note "Xvfb $DISPLAY at $size"
 }
 
+# free_display: a display number nobody serves (no socket, no lock), far above those that
+# Xvfb -displayfd hands out to the tests running beside this one; fails when none is free.
+free_display() {
+    local n
+    for n in $(seq 990 999); do
+        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+            echo ":$n"
+            return
+        fi
+    done
+    fail "no unused display number in :990..:999"
+}
+
 # start_app PROGRAM [env args...]: starts the program from a fresh working folder that
 # holds only a link to the generated Textures (or to TEXTURES_DIR when set), so anything
 # the program writes there shows up. Extra arguments go to env before the program (e.g.

@@ -10,16 +10,7 @@ source "$(dirname "$0")/lib.sh"
 
 app=$1
 
-# A display number nobody serves: no socket for it, and far above those that
-# Xvfb -displayfd hands out to the other tests running beside this one.
-free_display=
-for n in $(seq 990 999); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-        free_display=":$n"
-        break
-    fi
-done
-[ -n "$free_display" ] || fail "no unused display number in :990..:999"
+free_display=$(free_display) || exit 1
 
 for setting in "-u DISPLAY" "DISPLAY=$free_display"; do
     # shellcheck disable=SC2086 # the setting is env's arguments
