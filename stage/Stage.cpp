@@ -312,6 +312,10 @@ bool frameStep() {
         glfwSwapBuffers(stageWindow);
         glfwPollEvents();
         applyControls(); // before the next view is placed: F12 saves the frame on screen
+    } else {
+        // What the swap does for a window: the renderer's threads start on this frame
+        // while the program moves on to the next.
+        glFlush();
     }
 
     // Clearing is the first drawing into the window at a size just reported.
