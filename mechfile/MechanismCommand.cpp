@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace kivo {
 
@@ -105,7 +106,8 @@ class LiveMechanism {
 
   private:
     std::string file, lastText;
-    StageSettings stage;
+    StageSettings stage;                        // the running one, from the first read
+    std::optional<StageSettings> stageReported; // the last one said to need a restart
     std::unique_ptr<Mechanism> mechanism;
     FileStamp stamp;
     std::unique_ptr<MechanismFileError> pendingError;
@@ -113,19 +115,25 @@ class LiveMechanism {
     long pendingSince = 0;
 
     void rebuild(MechanismDescription d) {
-        const bool stageChanged = !sameStage(d.stage);
+        const StageSettings asked = d.stage;
         mechanism.reset(); // its parts and lists go before the new ones are made
         mechanism = buildMechanism(std::move(d));
         mechanism->update(static_cast<float>(elapsedSeconds));
         showMessage("");
-        if (stageChanged)
+        // Said once for each stage the file asks for that is not the running one, not
+        // again with every later save that keeps it.
+        if (sameStage(asked, stage)) {
+            stageReported.reset();
+        } else if (!stageReported || !sameStage(asked, *stageReported)) {
             reportProblem(file + ": the stage section takes effect when kivo starts again");
+            stageReported = asked;
+        }
     }
 
-    bool sameStage(const StageSettings& s) const {
-        return s.title == stage.title && s.textured == stage.textured &&
-               s.lightBackground == stage.lightBackground && s.floor == stage.floor &&
-               s.materials == stage.materials;
+    static bool sameStage(const StageSettings& a, const StageSettings& b) {
+        return a.title == b.title && a.textured == b.textured &&
+               a.lightBackground == b.lightBackground && a.floor == b.floor &&
+               a.materials == b.materials;
     }
 };
 

@@ -5,17 +5,19 @@
 #    not change is pixel for pixel where it was);
 #  - a broken edit (written in place) keeps the last good mechanism on screen, shows the
 #    error in red at the window's bottom and says it on stderr as FILE:LINE:COLUMN;
-#  - a good edit again follows the file once more, and the error goes.
+#  - a good edit again follows the file once more, and the error goes;
+#  - an edit of the stage section is said to need a restart once, not again with the saves
+#    that keep it.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
 start_xvfb 1280x1024
 file="$TMP/live.yaml"
 # The post stands on the window's left, the arm turns on its right.
-write_mechanism() { # write_mechanism COLOUR EXTRA: the whole file, to stdout
+write_mechanism() { # write_mechanism COLOUR EXTRA [TITLE]: the whole file, to stdout
     cat <<YAML
 stage:
-  title: Live mechanism
+  title: ${3:-Live mechanism}
   floor: plain
   camera: {distance: 16, elevation: 20, azimuth: 0}
   target: [0, 0, 1]
@@ -109,7 +111,19 @@ message_left=$(changed "$TMP/red.ppm" "$TMP/yellow.ppm" 8 "$half" "$top" "$half"
 expect "share of the bottom band still showing the error" "$message_left" "==" 0
 note "ok: the next good edit showed in $WAITED_MS ms and the error went"
 
+# The stage edited, then a save that keeps the edit: one line says a restart is needed.
+write_mechanism "0.1, 0.8, 0.8" "" "Live mechanism, renamed" >"$file.new"
+mv "$file.new" "$file"
+wait_changed cyan "$TMP/yellow.ppm" 0 0 "$half" "$top"
+sleep 0.3
+shoot "$WID" cyan
+write_mechanism "0.8, 0.1, 0.8" "" "Live mechanism, renamed" >"$file.new"
+mv "$file.new" "$file"
+wait_changed magenta "$TMP/cyan.ppm" 0 0 "$half" "$top"
+restart_lines=$(grep -c "the stage section takes effect when kivo starts again" "$TMP/app.err")
+expect "lines saying the stage needs a restart, over two saves that change it" "$restart_lines" == 1
+
 press_escape "$WID"
 wait_exit 10
 expect_exit_zero "Escape"
-[ "$(wc -l <"$TMP/app.err")" -eq 1 ] || fail "kivo printed more than the broken edit's line"
+[ "$(wc -l <"$TMP/app.err")" -eq 2 ] || fail "kivo printed more than the broken edit's and the stage's lines"
