@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Records a program at a fixed time step (its --record option) and turns the frames into
 # an animation: a GIF through ImageMagick, an MP4 through ffmpeg. Installs what is missing
-# and builds the program when it is one of this project's; with no display it runs under
-# Xvfb. The frames follow the frame count, not the wall clock, so the animation runs at
+# and builds the program when it is one of this project's; with no display the program
+# draws offscreen (no X server needed). The frames follow the frame count, not the wall clock, so the animation runs at
 # its true pace however slowly the machine draws.
 # Usage: record.sh PROGRAM OUT.gif|OUT.mp4 [--seconds S] [--fps F] [--width W]
 #   PROGRAM  style_scratch, style_cartoon, style_tiles, crank, or the path of a program
@@ -30,8 +30,8 @@ while [[ $# -gt 0 ]]; do
 done
 [[ $width =~ ^[0-9]+$ && $width -ge 2 ]] || { echo "--width must be a whole number of pixels" >&2; exit 2; }
 case $out in
-*.gif) lists=(packages-demo.txt packages-xvfb.txt) ;;
-*.mp4) lists=(packages-demo.txt packages-xvfb.txt packages-video.txt) ;;
+*.gif) lists=(packages-demo.txt packages-xvfb.txt) ;; # ImageMagick
+*.mp4) lists=(packages-demo.txt packages-video.txt) ;;
 *) echo "the output must end in .gif or .mp4: $out" >&2; exit 2 ;;
 esac
 [[ "$out" = /* ]] || out=$PWD/$out
@@ -53,12 +53,8 @@ frames=$(mktemp -d "${TMPDIR:-/tmp}/kivo-record.XXXXXX")
 trap 'rm -rf "$frames"' EXIT
 # From the program's own folder, where its Textures are.
 cd "$(dirname "$exe")"
-run=("$exe" --record "$frames" --fps "$fps" --seconds "$seconds")
-if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
-    "${run[@]}"
-else
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "${run[@]}"
-fi
+# With no display the program draws its frames offscreen.
+"$exe" --record "$frames" --fps "$fps" --seconds "$seconds"
 ls "$frames"/frame-*.png >/dev/null 2>&1 || { echo "the program wrote no frames" >&2; exit 1; }
 
 case $out in
