@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test (about eight minutes once built; the memory
+# Installs what is missing, builds, and runs every test (about ten minutes once built; the memory
 # soak in it is a short one, scripts/soak.sh runs the long one). GL tests need an X
 # server, so the suite runs under a private Xvfb; the whole-program tests start their own.
 # The tests labelled "headless" then run with no X server at all.
