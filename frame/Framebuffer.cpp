@@ -4,6 +4,7 @@
 
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -75,11 +76,9 @@ bool OffscreenBuffer::make(int width, int height, int depthBits, std::string& wh
         why = "this renderer has no framebuffer objects";
         return false;
     }
-    GLint largest[2] = {0, 0}, largestBuffer = 0;
-    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
-    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largestBuffer);
-    if (width < 1 || height < 1 || width > largest[0] || height > largest[1] ||
-        width > largestBuffer || height > largestBuffer) {
+    int largestWidth = 0, largestHeight = 0;
+    largestOffscreenSize(largestWidth, largestHeight);
+    if (width < 1 || height < 1 || width > largestWidth || height > largestHeight) {
         why = "the renderer cannot draw that large";
         return false;
     }
@@ -127,6 +126,14 @@ void OffscreenBuffer::release() {
         gl.deleteFramebuffers(1, &framebuffer);
     }
     framebuffer = buffers[0] = buffers[1] = 0;
+}
+
+void largestOffscreenSize(int& width, int& height) {
+    GLint viewport[2] = {0, 0}, renderbuffer = 0;
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    width = std::min(viewport[0], renderbuffer);
+    height = std::min(viewport[1], renderbuffer);
 }
 
 unsigned boundFramebuffer() {

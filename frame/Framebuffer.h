@@ -33,6 +33,10 @@ class OffscreenBuffer {
     unsigned buffers[2] = {0, 0};
 };
 
+// The largest framebuffer object the current context can make and draw whole: within both
+// its largest viewport and its largest renderbuffer.
+void largestOffscreenSize(int& width, int& height);
+
 // The framebuffer bound now (0: the window's own), and binding one.
 unsigned boundFramebuffer();
 void bindFramebuffer(unsigned id);

@@ -18,9 +18,6 @@
 
 #include <GLFW/glfw3.h>
 
-#include <GL/glext.h>
-
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -186,11 +183,9 @@ std::string openWindow(const std::string& title) {
 std::string openOffscreenFrame() {
     std::string why;
     if (!openOffscreenContext(why)) return why;
-    GLint largest[2] = {0, 0}, largestBuffer = 0;
-    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
-    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largestBuffer);
-    const WindowSize fitted = fittedWindowSize(
-        {0, 0}, {std::min(largest[0], largestBuffer), std::min(largest[1], largestBuffer)});
+    WindowSize largest{0, 0};
+    largestOffscreenSize(largest.width, largest.height);
+    const WindowSize fitted = fittedWindowSize({0, 0}, largest);
     windowWidth = fitted.width;
     windowHeight = fitted.height;
     // The depth precision the window asks for (and gets from Mesa), so that pictures come

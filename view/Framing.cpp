@@ -129,7 +129,7 @@ void frameDevice(KivoDev& device, double seconds, double margin) {
     }
     const std::string below = belowFloorWarning(lowest, points);
     if (!below.empty()) reportProblem(below);
-    int width = windowWidth, height = windowHeight;
+    int width = 0, height = 0;
     if (!drawingSize(width, height)) {
         width = windowWidth;
         height = windowHeight;

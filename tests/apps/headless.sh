@@ -19,12 +19,12 @@ shift 2
 source "$(dirname "$0")/lib.sh"
 
 label_of() { # the folder name of a PROGRAM
-    local spec=$1
-    if [[ $spec == *:* ]]; then
-        local file=${spec#*:}
-        echo "${spec%%:*}-$(basename "${file%.*}")"
+    local entry=$1
+    if [[ $entry == *:* ]]; then
+        local file=${entry#*:}
+        echo "${entry%%:*}-$(basename "${file%.*}")"
     else
-        echo "$spec"
+        echo "$entry"
     fi
 }
 
@@ -32,10 +32,10 @@ label_of() { # the folder name of a PROGRAM
 # (shot, record, export), each ending with status 0 and printing nothing, and moves what
 # it wrote into DEST.
 make_outputs() {
-    local spec=$1 dest=$2 what=$3
+    local entry=$1 dest=$2 what=$3
     shift 3
-    local program=${spec%%:*} file=()
-    [[ $spec == *:* ]] && file=("${spec#*:}")
+    local program=${entry%%:*} file=()
+    [[ $entry == *:* ]] && file=("${entry#*:}")
     mkdir -p "$dest"
     local output
     for output in $what; do
@@ -66,20 +66,20 @@ case $mode in
 windowed)
     rm -rf "$folder"
     start_xvfb 1280x1024
-    for spec in "$@"; do
-        make_outputs "$spec" "$folder/$(label_of "$spec")" "shot record export"
+    for entry in "$@"; do
+        make_outputs "$entry" "$folder/$(label_of "$entry")" "shot record export"
     done
     ;;
 compare)
-    spec=$1
-    label=$(label_of "$spec")
+    entry=$1
+    label=$(label_of "$entry")
     windowed="$folder/$label"
     [ -f "$windowed/export.glb" ] ||
         fail "no windowed outputs of $label in $folder (the apps.headless.windowed_outputs test makes them)"
     # Nothing that could lead the program to an X server.
     no_x=(-u DISPLAY -u WAYLAND_DISPLAY -u XAUTHORITY)
-    make_outputs "$spec" "$TMP/first" "shot record export" "${no_x[@]}"
-    make_outputs "$spec" "$TMP/second" "record" "${no_x[@]}"
+    make_outputs "$entry" "$TMP/first" "shot record export" "${no_x[@]}"
+    make_outputs "$entry" "$TMP/second" "record" "${no_x[@]}"
 
     [ "$(identify -format "%wx%h" "$TMP/first/at1.png")" = 800x600 ] || fail "the picture is not 800x600"
     expect "pixels of the picture at 1 s differing from the window's" \
