@@ -9,6 +9,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -18,6 +19,8 @@ namespace {
 
 bool vsyncOn = false;
 std::vector<Control> pendingControls; // arrived with the latest events, applied in order
+void (*toggleInspectorAction)() = nullptr;
+void (*saveSamplesAction)() = nullptr;
 
 void applySwapInterval() {
     glfwSwapInterval(vsyncOn ? 1 : 0);
@@ -59,6 +62,12 @@ void apply(Control control) {
     case Control::ToggleOverlay:
         toggleOverlay();
         break;
+    case Control::ToggleInspector:
+        if (toggleInspectorAction) toggleInspectorAction();
+        break;
+    case Control::SaveSamples:
+        if (saveSamplesAction) saveSamplesAction();
+        break;
     case Control::None:
         break;
     }
@@ -87,6 +96,12 @@ Control controlForCharacter(unsigned codepoint) {
     case 'r':
     case 'R':
         return Control::ResetCamera;
+    case 'i':
+    case 'I':
+        return Control::ToggleInspector;
+    case 'c':
+    case 'C':
+        return Control::SaveSamples;
     case '?':
     case 'h':
     case 'H':
@@ -110,6 +125,16 @@ void stepAnimation(double seconds) { animationClock.step(seconds); }
 void setAnimationSpeed(double speed) { animationClock.setSpeed(speed, currentTicks()); }
 
 double animationSpeed() { return animationClock.speed(); }
+
+void jumpAnimationTo(double seconds) {
+    if (animationClock.paused() && std::isfinite(seconds))
+        animationClock.jumpTo(seconds, currentTicks());
+}
+
+void setInspectorControls(void (*toggle)(), void (*saveSamples)()) {
+    toggleInspectorAction = toggle;
+    saveSamplesAction = saveSamples;
+}
 
 void resetCamera() {
     const CameraView start = cameraStart();

@@ -17,6 +17,7 @@ namespace kivo {
 //   + -    double and halve the animation speed (keypad keys too)
 //   R      puts the camera back to its start view
 //   F1 ? H shows or hides the overlay (see Overlay.h)
+//   I      shows or hides the inspector, C saves its samples (see inspect/Inspector.h)
 
 enum class Control {
     None,
@@ -26,7 +27,9 @@ enum class Control {
     Faster,
     Slower,
     ResetCamera,
-    ToggleOverlay
+    ToggleOverlay,
+    ToggleInspector,
+    SaveSamples
 };
 
 // Which control a key event (GLFW key code and action) or a typed character stands for.
@@ -44,6 +47,9 @@ void stepAnimation(double seconds);
 // Animation time per wall-clock second (1 at start), kept within 1/64..64.
 void setAnimationSpeed(double speed);
 double animationSpeed();
+// Sets a paused animation's time to `seconds` (a time slider); nothing while it runs or for
+// a time that is not finite.
+void jumpAnimationTo(double seconds);
 // The camera's start distance, angles and no turning.
 void resetCamera();
 
@@ -55,6 +61,8 @@ bool vsyncWanted();
 // Stage side: set-up hands over the new window; the frame step applies the controls that
 // arrived with the events it has just handled.
 void attachControls(GLFWwindow* window);
+// What the inspector's keys do; the inspector hands them in at set-up.
+void setInspectorControls(void (*toggle)(), void (*saveSamples)());
 void applyControls();
 
 } // namespace kivo

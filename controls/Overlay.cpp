@@ -82,6 +82,7 @@ std::string overlayText(const OverlayFigures& f) {
             "+ -     faster / slower\n"
             "R       start view\n"
             "F12     screenshot\n"
+            "I       inspector (C saves samples)\n"
             "Esc     quit\n"
             "mouse   left drag turns, right drag zooms";
     return text;
@@ -105,6 +106,7 @@ void countOverlayFrame(long ticks) { meter.addFrame(ticks); }
 
 namespace {
 std::string message;
+bool inPanel = false; // the inspector's panel shows the lines
 
 // Draws `text` in a dark box at (x, y) (window pixels from the top left, or from the
 // bottom when `fromBottom`), in `colour`, and gives every GL state back.
@@ -195,15 +197,21 @@ std::string wrappedForWidth(const std::string& text, int columns) {
 void showMessage(const std::string& text) { message = text; }
 const std::string& shownMessage() { return message; }
 
+std::string currentOverlayText() {
+    return overlayText({meter.framesPerSecond(), meter.millisecondsPerFrame(), elapsedSeconds,
+                        animationSpeed(), animationPaused(), recording()});
+}
+
+void overlayJoinsPanel(bool on) { inPanel = on; }
+
 void drawOverlay() {
-    if (!shown && message.empty()) return;
+    const bool ownBox = shown && !inPanel;
+    if (!ownBox && message.empty()) return;
     int width = 0, height = 0;
     if (!drawingSize(width, height)) return;
-    if (shown) {
+    if (ownBox) {
         const unsigned char white[4] = {255, 255, 255, 255};
-        drawTextBox(overlayText({meter.framesPerSecond(), meter.millisecondsPerFrame(),
-                                 elapsedSeconds, animationSpeed(), animationPaused(), recording()}),
-                    width, height, false, white);
+        drawTextBox(currentOverlayText(), width, height, false, white);
     }
     if (!message.empty()) {
         // stb_easy_font's letters are about 6 pixels wide at scale 1.

@@ -60,6 +60,12 @@ const std::string& shownMessage();
 // has one), for a box that must fit the window.
 std::string wrappedForWidth(const std::string& text, int columns);
 
+// The overlay's lines as they stand now (what drawOverlay shows).
+std::string currentOverlayText();
+// While on, the overlay's lines are shown inside the inspector's panel instead of in their
+// own box (the inspector says so while its panel is shown).
+void overlayJoinsPanel(bool on);
+
 // Stage side: counts a frame for the meter; draws the overlay (when shown) into the
 // current buffer.
 void countOverlayFrame(long ticks);

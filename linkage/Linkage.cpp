@@ -233,4 +233,27 @@ void Linkage::letGo(Kivolet& part) {
     KivoDev::letGo(part);
 }
 
+int Linkage::driverOfPart(const Kivolet& part) const {
+    const auto& drivers = linkage.drivers();
+    for (size_t d = 0; d < drivers.size(); ++d) {
+        if (drivers[d].crank) {
+            const int bar = drivers[d].bar;
+            if (bar >= 0 && bar < static_cast<int>(beams.size()) && beams[bar].get() == &part)
+                return static_cast<int>(d);
+            continue;
+        }
+        for (size_t s = 0; s < linkage.sliders().size() && s < sliderBlocks.size(); ++s)
+            if (linkage.sliders()[s].joint == drivers[d].joint && sliderBlocks[s] == &part)
+                return static_cast<int>(d);
+    }
+    return -1;
+}
+
+int Linkage::driverAtJoint(int joint) const {
+    const auto& drivers = linkage.drivers();
+    for (size_t d = 0; d < drivers.size(); ++d)
+        if (drivers[d].joint == joint) return static_cast<int>(d);
+    return -1;
+}
+
 } // namespace kivo

@@ -84,6 +84,10 @@ class Linkage : public KivoDev {
     Beam& beamOfBar(int bar) { return *beams[bar]; }
     // The device-frame point of a joint, on the linkage's plane (z = 0).
     Vec4 jointPoint(int joint) const;
+    // The driver a hand turns by grabbing `part` (a crank's bar, a driven slider's block or
+    // piston) or the joint `joint` (a crank's tip, a driven slider's joint); -1 for none.
+    int driverOfPart(const Kivolet& part) const;
+    int driverAtJoint(int joint) const;
 
   private:
     struct Attachment {

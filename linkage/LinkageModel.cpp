@@ -589,7 +589,7 @@ void LinkageModel::followShownValues(const std::vector<double>& before) {
         } else if (!holdingPose && solvedOnce) {
             // Reached: the function's own value, turns and all (the pose keeps only the
             // angle, which a walk takes modulo a turn).
-            d.shown = d.value(lastTime);
+            d.shown = wantedValue(d, lastTime);
         } else {
             // Held: the pose's own turn since the last update, the short way round, so the
             // value never jumps by a turn.
@@ -597,6 +597,34 @@ void LinkageModel::followShownValues(const std::vector<double>& before) {
             d.shown += moved * 180 / pi;
         }
     }
+}
+
+double LinkageModel::wantedValue(const Driver& d, double t) {
+    return d.held ? d.heldValue : d.value(t) + d.offset;
+}
+
+void LinkageModel::holdDriver(int driver, double value) {
+    if (driver < 0 || driver >= static_cast<int>(driverList.size()) || !std::isfinite(value))
+        return;
+    Driver& d = driverList[driver];
+    d.held = true;
+    d.heldValue = value;
+    heldValueChanged = true;
+}
+
+void LinkageModel::releaseDriver(int driver) {
+    if (driver < 0 || driver >= static_cast<int>(driverList.size())) return;
+    Driver& d = driverList[driver];
+    if (!d.held) return;
+    d.held = false;
+    // Where the pose stands, not where the hand last asked: past a dead point the two differ.
+    const double own = d.value(lastTime);
+    if (std::isfinite(own)) d.offset = d.shown - own;
+    heldValueChanged = true;
+}
+
+bool LinkageModel::driverHeld(int driver) const {
+    return driver >= 0 && driver < static_cast<int>(driverList.size()) && driverList[driver].held;
 }
 
 double LinkageModel::driverValue(int driver) const {
@@ -611,10 +639,11 @@ int LinkageModel::crankBar(int driver) const {
 
 void LinkageModel::solveFor(double t) {
     if (!built) build();
-    if (solvedOnce && t == lastTime) return; // paused: the pose stands
+    if (solvedOnce && t == lastTime && !heldValueChanged) return; // paused: the pose stands
+    heldValueChanged = false;
     std::vector<double> targets;
     for (const Driver& d : driverList) {
-        const double value = d.value(t);
+        const double value = wantedValue(d, t);
         if (!std::isfinite(value)) {
             if (!holdingPose && !quiet)
                 reportProblem("linkage '" + linkageName + "': a driver gave " + number(value) +

@@ -73,6 +73,12 @@ class LinkageModel {
         int bar = -1;       // a crank's bar, pivot to tip; -1 for a slider
         // What the pose shows, in the function's units (see driverValue).
         double shown = 0;
+        // Added to the function's value: where a hand let go of the driver (releaseDriver).
+        double offset = 0;
+        // Held by hand (holdDriver): the value the pose is solved for instead of the
+        // function's.
+        bool held = false;
+        double heldValue = 0;
     };
 
     explicit LinkageModel(std::string name);
@@ -107,6 +113,18 @@ class LinkageModel {
     // well to drive something else from the linkage (a gear from the crankshaft). 0 for a
     // number that is no driver.
     double driverValue(int driver) const;
+    // Takes a driver out of its function's hands: from the next update on, the pose is
+    // solved for `value` (the function's units: a crank's angle in degrees, unwrapped, or a
+    // slider's distance), walked there in steps as a function's change is, so the linkage
+    // keeps its assembly mode and stops at a dead point. That update solves even at the
+    // time of the last one (a paused animation). A number that is no driver, or a value
+    // that is not finite, is ignored.
+    void holdDriver(int driver, double value);
+    // Gives the driver back to its function, which goes on from where it was let go: its
+    // value from now on is the function's plus the difference, at the last update's time,
+    // between the value it was held at and the function's own.
+    void releaseDriver(int driver);
+    bool driverHeld(int driver) const;
     // The bar a crank driver turns (pivot to tip), for attaching parts to the crank; -1 for
     // a slide or a number that is no driver.
     int crankBar(int driver) const;
@@ -172,6 +190,10 @@ class LinkageModel {
 
     bool solveAll();
     std::vector<double> driverValues() const;
+    // What the pose should show at time t, in the function's units: the held value, or
+    // the function's plus where it was let go.
+    static double wantedValue(const Driver& d, double t);
+    bool heldValueChanged = false; // a hand moved a driver: solve even at the same time
     // Reached every target; went as far as one update's steps take it; or stuck on the
     // way, the pose left at the last good step (and stuckAt, if given, the values it failed
     // at).

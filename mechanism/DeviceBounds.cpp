@@ -39,6 +39,23 @@ struct Point {
     double x, y;
 };
 
+} // namespace
+
+Pose worldPlacement(Kivolet& part) {
+    Pose world = placement(part);
+    // A device's parts are drawn in its frame; a carried device in its carrier's.
+    // A device among another's parts is not drawn there: only its carriers place it.
+    auto* self = dynamic_cast<KivoDev*>(&part);
+    KivoDev* device = self ? self->carrier : part.owner;
+    for (; device; device = device->carrier)
+        world = times(placement(*device), world);
+    return world;
+}
+
+Vec4 transformedPoint(const Pose& m, double x, double y, double z) { return transformed(m, x, y, z); }
+
+namespace {
+
 // Keeps the part of a convex polygon on the inner side of the line where along(p) = limit
 // (inside: along(p) <= limit).
 template <typename Along>

@@ -10,6 +10,12 @@ namespace kivo {
 class KivoDev;
 class Kivolet;
 
+// The placement the drawing passes give a part or device in the world: its own pose and
+// lift, inside its owner's, inside the devices that carry that (at any depth).
+Pose worldPlacement(Kivolet& part);
+// m applied to the point (x, y, z).
+Vec4 transformedPoint(const Pose& m, double x, double y, double z);
+
 // Widens `box` to take in the point (x, y, z).
 void includePoint(ShapeBounds& box, double x, double y, double z);
 

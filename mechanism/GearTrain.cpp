@@ -2,6 +2,8 @@
 
 #include "mechanism/GearMesh.h"
 
+#include <cmath>
+
 namespace kivo {
 
 namespace {
@@ -60,12 +62,25 @@ void GearTrain::placeOnPost(Gear& gear, Pillar& post, Rail& axle, Vec4 centre) {
 }
 
 void GearTrain::update(float t) {
-    const double turn = 40.0 * speed() * t;
+    lastTime = t;
+    const double turn = held ? heldTurn : 40.0 * speed() * t + turnOffset;
     driver.setSpin(turn);
     wheel.setSpin(driverToWheel.secondSpin(driver.spin()));
     output.setSpin(wheelToOutput.secondSpin(wheel.spin()));
     sun.setSpin(output.spin());
     updateCarried(t);
+}
+
+void GearTrain::holdDriver(double degrees) {
+    if (!std::isfinite(degrees)) return;
+    held = true;
+    heldTurn = degrees;
+}
+
+void GearTrain::releaseDriver() {
+    if (!held) return;
+    held = false;
+    turnOffset = heldTurn - 40.0 * speed() * lastTime;
 }
 
 } // namespace kivo

@@ -32,7 +32,20 @@ class GearTrain : public KivoDev {
     // t: seconds; the driver turns at 40 degrees a second times speed().
     void update(float t) override;
 
+    // The driver's turn in degrees (its spin), unwrapped.
+    double driverTurn() const { return driver.spin(); }
+    // Holds the driver at `degrees` from the next update on (a hand turning it); the train
+    // follows. Not finite: ignored.
+    void holdDriver(double degrees);
+    // Lets go: the driver turns on at its rate from where it was held.
+    void releaseDriver();
+    bool driverHeld() const { return held; }
+
   private:
+    bool held = false;
+    double heldTurn = 0;
+    double turnOffset = 0; // added to the turn of time: where a hand let go
+    float lastTime = 0;
     static void placeOnPost(Gear& gear, Pillar& post, Rail& axle, Vec4 centre);
 };
 

@@ -11,7 +11,10 @@ std::vector<Kivolet*> freeParts;
 
 Kivolet::Kivolet() { freeParts.push_back(this); }
 
+void (*partGoneHook)(const Kivolet* part) = nullptr;
+
 Kivolet::~Kivolet() {
+    if (partGoneHook) partGoneHook(this);
     if (owner) owner->letGo(*this);
     removeLast<Kivolet>(freeParts, this);
 }

@@ -106,6 +106,10 @@ class Kivolet {
     void setPositionElement(int element, double value);
 };
 
+// Called by every part's destructor, when set: a room above that keeps parts by address
+// (what the user picked) forgets them before they go.
+extern void (*partGoneHook)(const Kivolet* part);
+
 // Parts not adopted by any device, in order of construction (devices included).
 extern std::vector<Kivolet*> freeParts;
 

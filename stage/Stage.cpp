@@ -6,6 +6,7 @@
 #include "draw/Gl.h"
 #include "draw/Report.h"
 #include "frame/Framebuffer.h"
+#include "inspect/Inspector.h"
 #include "output/Capture.h"
 #include "output/GltfExport.h"
 #include "output/Signals.h"
@@ -112,6 +113,7 @@ void releaseEarlierStage() {
     mirrorFloor = false;
     bodyTexture = roundTexture = subgearTexture = gearTexture = 0;
     forgetTextures();
+    detachInspector();
     if (stageWindow) glfwDestroyWindow(stageWindow);
     stageWindow = nullptr;
     closeOffscreenFrame();
@@ -261,9 +263,20 @@ void setupStage(const std::string& title, bool textured, bool lightBackground, i
 
     startTicks = currentTicks();
     animationClock.start(startTicks);
+    attachInspector(stageWindow);
     if (!stageWindow) return; // no pointer to follow
     glfwSetCursorPosCallback(stageWindow, [](GLFWwindow*, double x, double y) {
-        onMouseMove(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
+        inspectorPointerMoved(x, y);
+        const int px = static_cast<int>(std::floor(x)), py = static_cast<int>(std::floor(y));
+        if (!inspectorHoldsPointer()) {
+            onMouseMove(px, py);
+        } else { // a grab or the panel has it: the camera stays, and resumes from here
+            lastMouseX = px;
+            lastMouseY = py;
+        }
+    });
+    glfwSetMouseButtonCallback(stageWindow, [](GLFWwindow*, int button, int action, int) {
+        inspectorButton(button, action == GLFW_PRESS);
     });
     double x = 0, y = 0;
     glfwGetCursorPos(stageWindow, &x, &y);
@@ -294,12 +307,14 @@ bool frameStep() {
     }
 
     drawFrame();
+    inspectDrawnFrame();
     countOverlayFrame(currentTicks());
-    // In pictures only when asked for: its frame rate differs from run to run.
+    // In pictures only when asked for: its frame rate differs from run to run. The
+    // inspector's outlines and panel go with it.
     const bool overlayInRecording = overlayInPictures();
-    if (overlayInRecording) drawOverlay();
+    if (overlayInRecording) drawOverlay(), drawInspector();
     recordDrawnFrame();
-    if (!overlayInRecording) drawOverlay();
+    if (!overlayInRecording) drawOverlay(), drawInspector();
     if (stageWindow) {
         watchForWindowLoss();
         // GLFW 3 delivers events on request, not inside the swap: poll right after it so
@@ -307,6 +322,7 @@ bool frameStep() {
         glfwSwapBuffers(stageWindow);
         glfwPollEvents();
         applyControls(); // before the next view is placed: F12 saves the frame on screen
+        inspectAfterEvents();
     } else {
         // What the swap does for a window: the renderer's threads start on this frame
         // while the program moves on to the next.
@@ -331,6 +347,7 @@ bool stageHasWindow() { return stageWindow != nullptr; }
 bool stageDrawsOffscreen() { return !stageWindow && stageFramebuffer != 0; }
 
 void shutdownStage() {
+    detachInspector();
     closeOffscreenFrame();
     glfwTerminate();
     stageWindow = nullptr;

@@ -40,7 +40,7 @@ echo "Depends: $depends"
 # One package name a line: versions dropped, alternatives each on their own.
 names=$(sed 's/ *([^)]*)//g; s/, /\n/g; s/ | /\n/g' <<<"$depends")
 for wanted in libc6 libstdc++6 libglfw3 libglu1-mesa libx11-6 libyaml-cpp0.7 libegl1 libegl-mesa0 \
-    libglfw3-dev libgl1-mesa-dev libglu1-mesa-dev libx11-dev libyaml-cpp-dev; do
+    libglfw3-dev libgl1-mesa-dev libglu1-mesa-dev libx11-dev libyaml-cpp-dev libimgui-dev; do
     grep -qxF "$wanted" <<<"$names" || fail "Depends lacks $wanted"
 done
 echo "ok: run-time libraries and development packages in Depends"

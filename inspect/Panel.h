@@ -1,0 +1,38 @@
+#pragma once
+
+#include "inspect/Motion.h"
+
+#include <string>
+
+struct GLFWwindow;
+
+namespace kivo {
+
+// What the inspector's panel shows of the picked thing.
+struct PanelContents {
+    std::string name, kind, device; // empty name: nothing picked
+    Vec4 point{0, 0, 0, 1};
+    const MotionHistory* motion = nullptr;
+    bool grabbable = false;         // dragging it turns a driver
+};
+
+// What the person did in the panel this frame.
+struct PanelActions {
+    bool saveSamples = false;
+};
+
+// Draws the panel (a Dear ImGui window) into the current frame, over everything, and
+// gives every GL state back. Its GL objects are made in the window's context the first
+// time. The animation controls (pause, speed, time) act directly.
+PanelActions drawPanel(GLFWwindow* window, const PanelContents& contents);
+// Whether the pointer is over the panel or the panel is using it (a slider held).
+bool panelWantsPointer();
+// Frees the panel's GL objects and gives the window's callbacks back (before it closes).
+void closePanel();
+
+// Pure: the path's points mapped into a box of width x height pixels (y down), seen along
+// the axis on which the points spread least, keeping the proportions; fills xs and ys.
+void pathInBox(const MotionHistory& motion, float width, float height, float* xs, float* ys,
+               int count);
+
+} // namespace kivo
