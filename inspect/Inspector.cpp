@@ -49,6 +49,28 @@ DriverGrip held;
 bool mouseDragging = false;
 double grabPointerValue = 0, grabDriverValue = 0, lastPointerValue = 0;
 
+// The command line's wishes: a name to pick once built, a file for the samples at the end.
+std::string nameToSelect, samplesAtEnd;
+
+// The part or joint called `name`, among every drawn part, device and linkage joint.
+Picked findByName(const std::string& name) {
+    std::vector<Kivolet*> candidates = drawnParts();
+    std::vector<KivoDev*> pending(devices.begin(), devices.end());
+    while (!pending.empty()) {
+        KivoDev* device = pending.back();
+        pending.pop_back();
+        candidates.push_back(device);
+        pending.insert(pending.end(), device->carried.begin(), device->carried.end());
+    }
+    for (Kivolet* part : candidates) {
+        if (pickedName({part, -1}) == name) return {part, -1};
+        if (auto* linkage = dynamic_cast<Linkage*>(part))
+            for (int j = 0; j < static_cast<int>(linkage->model().joints().size()); ++j)
+                if (pickedName({part, j}) == name) return {part, j};
+    }
+    return {};
+}
+
 Linkage* linkageOf(const DriverGrip& grip) { return dynamic_cast<Linkage*>(grip.device); }
 GearTrain* trainOf(const DriverGrip& grip) { return dynamic_cast<GearTrain*>(grip.device); }
 
@@ -365,7 +387,31 @@ void detachInspector() {
     window = nullptr;
 }
 
+void selectWhenBuilt(const std::string& name) { nameToSelect = name; }
+void saveSamplesAtEnd(const std::string& path) { samplesAtEnd = path; }
+
+bool writeSamplesAtEnd() {
+    if (samplesAtEnd.empty()) return true;
+    const std::string path = samplesAtEnd;
+    samplesAtEnd.clear();
+    return saveSelectionSamples(path);
+}
+
 void inspectDrawnFrame() {
+    if (!nameToSelect.empty()) {
+        const Picked found = findByName(nameToSelect);
+        if (found.empty()) {
+            // A few of the names there are, for the user's next try.
+            std::string some;
+            const std::vector<Kivolet*> parts = drawnParts();
+            for (size_t i = 0; i < parts.size() && i < 3; ++i)
+                some += (i ? ", '" : "'") + pickedName({parts[i], -1}) + "'";
+            reportProblem("--select: nothing is named '" + nameToSelect + "'" +
+                          (some.empty() ? "" : " (names such as " + some + ")"));
+        }
+        nameToSelect.clear();
+        select(found);
+    }
     if (!shown && selected.empty()) return;
     lastView = currentScreenView();
     viewKnown = true;

@@ -81,6 +81,14 @@ const MotionHistory& selectionMotion();
 // (a kivo: line and false when it cannot, or when nothing is picked).
 bool saveSelectionSamples(const std::string& path);
 
+// The command line's --select and --samples: picks the part or joint named `name` (as
+// pickedName gives it) at the first frame, when the program has built its scene (a kivo:
+// line when there is none); writes the samples to `path` when the stage shuts down.
+void selectWhenBuilt(const std::string& name);
+void saveSamplesAtEnd(const std::string& path);
+// Writes the samples asked for at the end; false when asked for and not written.
+bool writeSamplesAtEnd();
+
 // Stage side.
 // Set-up: the window (null offscreen) whose pointer the inspector follows.
 void attachInspector(GLFWwindow* window);

@@ -2,6 +2,7 @@
 
 #include "controls/Controls.h"
 #include "controls/Overlay.h"
+#include "inspect/Inspector.h"
 #include "draw/Report.h"
 #include "output/Capture.h"
 #include "output/GltfExport.h"
@@ -143,6 +144,27 @@ const OptionRow optionTable[] = {
      "show the overlay (F1) from the start, in recordings and\n"
      "screenshots too (its frame rate makes recordings differ)",
      nullptr, [](CommandLineOptions& o) { o.overlay = true; }},
+    {"--inspector", nullptr, nullptr, "show the inspector's panel (I) from the start", nullptr,
+     [](CommandLineOptions& o) { o.inspector = true; }},
+    {"--select", nullptr, "NAME",
+     "pick the part or joint of that name, as the inspector names\n"
+     "it (\"Gear of GearTrain\", \"joint 3 of JansenWalker\"), once built",
+     [](CommandLineOptions& o, const std::string&, const std::string& v) -> std::string {
+         if (v.empty()) return "--select needs a name";
+         o.selectName = v;
+         return "";
+     },
+     nullptr},
+    {"--samples", nullptr, "FILE",
+     "when the program ends, write the picked thing's motion (time,\n"
+     "x, y, z, speed, acceleration) as CSV to FILE (status 1 when it\n"
+     "cannot, or nothing is picked)",
+     [](CommandLineOptions& o, const std::string&, const std::string& v) -> std::string {
+         if (v.empty()) return "--samples needs a file name";
+         o.samplesFile = v;
+         return "";
+     },
+     nullptr},
     {"--vsync", nullptr, nullptr, "cap the frame rate at the display's refresh (default uncapped)",
      nullptr, [](CommandLineOptions& o) { o.vsync = true; }},
     {"--help", "-h", nullptr, "show this text and end", nullptr,
@@ -262,6 +284,9 @@ std::string commandLineHelp(const std::string& program) {
             "  + / -            double / halve the animation speed\n"
             "  R                put the camera back to its start view\n"
             "  F1, ?, H         show or hide the overlay: frame rate, time, speed, keys\n"
+            "  I                show or hide the inspector: click a part or joint to see\n"
+            "                   its motion, drag a crank or driving gear to turn it\n"
+            "  C                save the picked thing's samples as kivo-samples-NNNN.csv\n"
             "  Escape           quit\n"
             "Mouse: left drag turns the camera, right drag moves it away (down) or nearer (up).\n"
             "\n"
@@ -284,6 +309,9 @@ void applyCommandLine(const CommandLineOptions& options) {
     if (options.width > 0) setWindowSize(options.width, options.height);
     if (options.overlay) showOverlay(true, true);
     if (options.vsync) useVsync(true);
+    if (options.inspector) showInspector(true);
+    if (!options.selectName.empty()) selectWhenBuilt(options.selectName);
+    if (!options.samplesFile.empty()) saveSamplesAtEnd(options.samplesFile);
 }
 
 void useCommandLine(int argc, char** argv) {

@@ -13,6 +13,9 @@ namespace kivo {
 //   --at T            the animation time of --screenshot, in seconds
 //   --size WxH        the window's size (800x600), so that of recordings and screenshots
 //   --overlay         show the overlay from the start, in recordings and screenshots too
+//   --inspector       show the inspector's panel from the start
+//   --select NAME     pick the part or joint of that name once it is built
+//   --samples FILE    write the picked thing's samples as CSV when the program ends
 //   --vsync           cap the frame rate with the buffer swap interval
 //   --export FILE     write the animation as glTF 2.0 (FILE.glb, or FILE.gltf as JSON) and
 //                     end; --seconds and --fps set its length and sampling
@@ -39,6 +42,9 @@ struct CommandLineOptions {
     double screenshotSeconds = 0;
     int width = 0, height = 0; // 0: the stage's default size
     bool overlay = false;
+    bool inspector = false;
+    std::string selectName;  // empty: nothing picked from the command line
+    std::string samplesFile; // empty: no samples written at the end
     std::string exportFile; // empty: no export
     bool exportFloor = false;
     // One line each, in the order met, for reportProblem: unknown options, missing or bad

@@ -348,13 +348,14 @@ bool stageDrawsOffscreen() { return !stageWindow && stageFramebuffer != 0; }
 
 void shutdownStage() {
     detachInspector();
+    const bool samplesWritten = writeSamplesAtEnd();
     closeOffscreenFrame();
     glfwTerminate();
     stageWindow = nullptr;
     // An export over its limits was refused like a wrong command line, before any sample.
     if (exportRefused()) std::exit(usageExitStatus);
     // A picture asked for that is not there is a failed run, for scripts to see.
-    if (screenshotFailed() || exportFailed()) std::exit(failedOutputExitStatus);
+    if (screenshotFailed() || exportFailed() || !samplesWritten) std::exit(failedOutputExitStatus);
     // A recording asked for on the command line that was not completed: the program's
     // status says so, after the kivo: line that said why.
     if (const int status = commandLineExitStatus()) std::exit(status);
