@@ -1,0 +1,142 @@
+// A picked thing's speed and acceleration from the frames' samples, and their CSV.
+#include "inspect/Motion.h"
+#include "linkage/LinkageModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+using namespace kivo;
+
+TEST(MotionHistory, ACircleAtEvenAndUnevenFramesHasItsSpeedAndAcceleration) {
+    // A point on a circle of radius 2 turning at 3 radians a second: speed r w = 6,
+    // acceleration r w^2 = 18, whatever the frames' lengths.
+    const struct {
+        const char* name;
+        std::vector<double> steps; // repeated
+        double tolerance;          // relative: the parabola's error grows with h^2
+    } cases[] = {{"60 a second", {1.0 / 60}, 2e-3},
+                 {"uneven frames", {0.01, 0.025, 0.017}, 2e-3},
+                 {"fine", {1e-3}, 1e-5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MotionHistory history(10);
+        double t = 0.3;
+        for (int i = 0; i < 200; ++i) {
+            history.add(t, {2 * std::cos(3 * t), 2 * std::sin(3 * t), 0.5, 1});
+            t += c.steps[i % c.steps.size()];
+        }
+        const auto& samples = history.samples();
+        ASSERT_EQ(samples.size(), 200u);
+        EXPECT_TRUE(std::isnan(samples.front().speed)); // no sample before it
+        EXPECT_TRUE(std::isnan(samples.back().speed));  // none after it yet
+        for (size_t i = 1; i + 1 < samples.size(); ++i) {
+            EXPECT_NEAR(samples[i].speed, 6, 6 * c.tolerance) << i;
+            EXPECT_NEAR(samples[i].acceleration, 18, 18 * c.tolerance) << i;
+        }
+        EXPECT_EQ(history.latestWithSpeed(), &samples[samples.size() - 2]);
+    }
+}
+
+TEST(MotionHistory, AFourBarJointMatchesCentralDifferencesOfSolvedPoses) {
+    // The coupler joint of a crank-rocker sampled at 60 frames a second; each sample's speed
+    // and acceleration against central differences of poses solved at t +- h by a second
+    // model (the solver's own), for an h small enough to be the derivative.
+    auto build = [](LinkageModel& model, int& c) {
+        const int a = model.fixedJoint(0, 0), d = model.fixedJoint(4, 0);
+        const int b = model.joint(1.5, 0);
+        c = model.joint(3.5, 2);
+        model.bar(b, c, 3);
+        model.bar(d, c, 2.6);
+        model.crank(a, b, linear(0, 120));
+    };
+    LinkageModel sampled("sampled"), probe("probe");
+    int c = 0, pc = 0;
+    build(sampled, c);
+    build(probe, pc);
+    MotionHistory history(10);
+    const double frame = 1.0 / 60;
+    for (int i = 0; i <= 120; ++i) {
+        sampled.update(i * frame);
+        const Point2 p = sampled.position(c);
+        history.add(i * frame, {p.x, p.y, 0, 1});
+    }
+    auto at = [&](double t) {
+        probe.update(t);
+        return probe.position(pc);
+    };
+    const double h = 2e-3;
+    // Errors against the largest speed and acceleration of the sweep: near a rocker's
+    // turning point either may pass through 0.
+    double worstSpeed = 0, worstAcceleration = 0, topSpeed = 0, topAcceleration = 0;
+    for (const MotionSample& s : history.samples()) {
+        if (std::isnan(s.speed)) continue;
+        const Point2 ahead = at(s.time + h), here = at(s.time), behind = at(s.time - h);
+        const double vx = (ahead.x - behind.x) / (2 * h), vy = (ahead.y - behind.y) / (2 * h);
+        const double ax = (ahead.x - 2 * here.x + behind.x) / (h * h);
+        const double ay = (ahead.y - 2 * here.y + behind.y) / (h * h);
+        worstSpeed = std::max(worstSpeed, std::abs(s.speed - std::hypot(vx, vy)));
+        worstAcceleration = std::max(worstAcceleration, std::abs(s.acceleration - std::hypot(ax, ay)));
+        topSpeed = std::max(topSpeed, std::hypot(vx, vy));
+        topAcceleration = std::max(topAcceleration, std::hypot(ax, ay));
+    }
+    // Frames 1/60 s apart against the derivative: the parabola's error, a few in a thousand.
+    EXPECT_LT(worstSpeed, 0.005 * topSpeed);
+    EXPECT_LT(worstAcceleration, 0.01 * topAcceleration);
+    std::printf("four-bar at 60 frames a second: speed within %.2g, acceleration within %.2g of "
+                "the largest\n", worstSpeed / topSpeed, worstAcceleration / topAcceleration);
+}
+
+TEST(MotionHistory, PausesRewindsJumpsAndBadNumbers) {
+    MotionHistory history(1);
+    history.add(0.0, {0, 0, 0, 1});
+    history.add(0.1, {1, 0, 0, 1});
+    history.add(0.1, {5, 0, 0, 1}); // paused: the same time again is not a sample
+    history.add(0.2, {2, 0, 0, 1});
+    ASSERT_EQ(history.samples().size(), 3u);
+    EXPECT_NEAR(history.samples()[1].speed, 10, 1e-9);
+    EXPECT_NEAR(history.samples()[1].acceleration, 0, 1e-6);
+    history.add(std::nan(""), {0, 0, 0, 1});
+    history.add(0.3, {INFINITY, 0, 0, 1});
+    EXPECT_EQ(history.samples().size(), 3u);
+    history.add(0.15, {0, 0, 0, 1}); // scrubbed back: no difference across it
+    EXPECT_EQ(history.samples().size(), 1u);
+    history.add(0.15 + MotionHistory::maxGap + 0.01, {0, 0, 0, 1}); // a jump
+    EXPECT_EQ(history.samples().size(), 1u);
+    for (int i = 1; i <= 300; ++i) // only the last second is kept
+        history.add(1 + i * 0.01, {0, 0, 0, 1});
+    EXPECT_NEAR(history.samples().back().time - history.samples().front().time, 1, 1e-9);
+}
+
+TEST(MotionCsv, HoldsEverySampleWithASpeedAndReadsBackExactly) {
+    MotionHistory history(10);
+    for (int i = 0; i < 5; ++i)
+        history.add(0.1 * i + 1.0 / 3, {std::sin(i * 0.7) / 3, 1e-20 * i, -1234.5678 * i, 1});
+    const std::string csv = motionCsv(history.samples());
+    std::istringstream in(csv);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "time,x,y,z,speed,acceleration");
+    std::vector<const MotionSample*> withSpeed;
+    for (const MotionSample& s : history.samples())
+        if (!std::isnan(s.speed)) withSpeed.push_back(&s);
+    ASSERT_EQ(withSpeed.size(), 3u);
+    for (const MotionSample* s : withSpeed) {
+        ASSERT_TRUE(std::getline(in, line));
+        std::vector<double> values;
+        std::istringstream fields(line);
+        std::string field;
+        while (std::getline(fields, field, ','))
+            values.push_back(std::strtod(field.c_str(), nullptr));
+        ASSERT_EQ(values.size(), 6u);
+        const double expected[6] = {s->time, s->x, s->y, s->z, s->speed, s->acceleration};
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(values[k], expected[k]) << k;
+    }
+    EXPECT_FALSE(std::getline(in, line));
+    EXPECT_EQ(motionCsv({}), "time,x,y,z,speed,acceleration\n");
+}
