@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
@@ -87,8 +86,6 @@ TEST(MotionHistory, AFourBarJointMatchesCentralDifferencesOfSolvedPoses) {
     // Frames 1/60 s apart against the derivative: the parabola's error, a few in a thousand.
     EXPECT_LT(worstSpeed, 0.005 * topSpeed);
     EXPECT_LT(worstAcceleration, 0.01 * topAcceleration);
-    std::printf("four-bar at 60 frames a second: speed within %.2g, acceleration within %.2g of "
-                "the largest\n", worstSpeed / topSpeed, worstAcceleration / topAcceleration);
 }
 
 TEST(MotionHistory, PausesRewindsJumpsAndBadNumbers) {

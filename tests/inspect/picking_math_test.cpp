@@ -114,10 +114,11 @@ TEST(DragMath, APointersAngleAboutThePivotCountsTurnsFromTheNearestValue) {
                  {0, 1, 0, 0, 720, 810},    {0, -1, 0, 0, 350, 270},
                  {-1, -0.001, 0, 0, 179, 180.0573},
                  {3, 4, 2, 3, -365, -315},  {2, 3, 2, 3, 42, 42},
-                 {NAN, 1, 0, 0, 17, 17},    {1, 1, 0, 0, INFINITY, INFINITY}};
+                 {NAN, 1, 0, 0, 17, 17}};
     for (const auto& c : cases)
         EXPECT_NEAR(angleNear(c.u, c.v, c.pu, c.pv, c.near), c.expected, 1e-3)
             << c.u << "," << c.v << " near " << c.near;
+    EXPECT_EQ(angleNear(1, 1, 0, 0, INFINITY), INFINITY);
 }
 
 TEST(DragMath, DistanceAlongATrack) {
