@@ -46,6 +46,13 @@ constexpr double clickSlop = 4; // pixels the pointer may move and still click
 
 // The grip a hand (or the program) holds, and, for a mouse drag, where it took hold.
 DriverGrip held;
+// The cranks turned with the held one, as on one shaft (every crank of its linkage about
+// the same pivot: a walker's pairs of legs), each with its value when taken hold of.
+struct ShaftCrank {
+    int driver;
+    double valueAtHold;
+};
+std::vector<ShaftCrank> shaft;
 bool mouseDragging = false;
 double grabPointerValue = 0, grabDriverValue = 0, lastPointerValue = 0;
 
@@ -75,7 +82,7 @@ Linkage* linkageOf(const DriverGrip& grip) { return dynamic_cast<Linkage*>(grip.
 GearTrain* trainOf(const DriverGrip& grip) { return dynamic_cast<GearTrain*>(grip.device); }
 
 void forgetPart(const Kivolet* part) {
-    if (held.device == part) held = {}, mouseDragging = false;
+    if (held.device == part) held = {}, shaft.clear(), mouseDragging = false;
     if (hover.part == part) hover = {};
     if (pressedOn.part == part) pressedOn = {}, clickPending = false;
     if (selected.part == part) select({});
@@ -85,6 +92,26 @@ void forgetPart(const Kivolet* part) {
 void pointerInWindow(double x, double y, double& gx, double& gy) {
     gx = std::floor(x) + 0.5;
     gy = lastView.viewport[3] - std::floor(y) - 0.5;
+}
+
+// Where the ray meets the face of a flat part (z = low or high of its box, in `frame`)
+// that it meets first: the one the person sees and points at.
+bool rayMeetsNearerFace(const Ray& ray, const Pose& frame, const ShapeBounds& box, double& u,
+                        double& v) {
+    if (!box.known) return rayMeetsPlane(ray, frame, u, v);
+    bool found = false;
+    double nearest = 0;
+    for (double z : {box.low[2], box.high[2]}) {
+        Pose face = frame;
+        for (int r = 0; r < 3; ++r)
+            face[12 + r] += face[8 + r] * z;
+        double fu = 0, fv = 0;
+        if (!rayMeetsPlane(ray, face, fu, fv)) continue;
+        const Vec4 hit = transformedPoint(face, fu, fv, 0);
+        const double d = std::hypot(hit.x - ray.origin.x, hit.y - ray.origin.y, hit.z - ray.origin.z);
+        if (!found || d < nearest) found = true, nearest = d, u = fu, v = fv;
+    }
+    return found;
 }
 
 Picked pickUnderPointer(double x, double y) {
@@ -303,11 +330,29 @@ double gripValue(const DriverGrip& grip) {
 }
 
 void holdGrip(const DriverGrip& grip, double value) {
-    if (!(held == grip)) releaseGrip();
+    if (!(held == grip)) {
+        releaseGrip();
+        if (Linkage* linkage = linkageOf(grip)) {
+            const auto& drivers = linkage->model().drivers();
+            if (grip.driver < 0 || grip.driver >= static_cast<int>(drivers.size())) return;
+            const LinkageModel::Driver& grabbed = drivers[grip.driver];
+            for (int d = 0; d < static_cast<int>(drivers.size()); ++d)
+                if (d == grip.driver || (grabbed.crank && drivers[d].crank &&
+                                         drivers[d].pivot == grabbed.pivot))
+                    shaft.push_back({d, linkage->model().driverValue(d)});
+        }
+    }
     if (grip.empty()) return;
-    if (Linkage* linkage = linkageOf(grip))
-        linkage->model().holdDriver(grip.driver, value);
-    else if (GearTrain* train = trainOf(grip))
+    if (Linkage* linkage = linkageOf(grip)) {
+        // The grabbed driver's value, and the same turn for the cranks on its shaft.
+        double turned = 0;
+        for (const ShaftCrank& crank : shaft)
+            if (crank.driver == grip.driver) turned = value - crank.valueAtHold;
+        for (const ShaftCrank& crank : shaft)
+            linkage->model().holdDriver(crank.driver, crank.driver == grip.driver
+                                                          ? value
+                                                          : crank.valueAtHold + turned);
+    } else if (GearTrain* train = trainOf(grip))
         train->holdDriver(value);
     else
         return;
@@ -315,11 +360,14 @@ void holdGrip(const DriverGrip& grip, double value) {
 }
 
 void releaseGrip() {
-    if (Linkage* linkage = linkageOf(held))
-        linkage->model().releaseDriver(held.driver);
-    else if (GearTrain* train = trainOf(held))
+    if (Linkage* linkage = linkageOf(held)) {
+        for (const ShaftCrank& crank : shaft)
+            linkage->model().releaseDriver(crank.driver);
+    } else if (GearTrain* train = trainOf(held)) {
         train->releaseDriver();
+    }
     held = {};
+    shaft.clear();
     mouseDragging = false;
 }
 
@@ -349,7 +397,7 @@ bool gripValueAtPointer(const DriverGrip& grip, double x, double y, double& valu
         // The gear's own plane, without its turn: the angle is then the turn's own measure.
         Pose frame = worldPlacement(train->driver);
         frame.rotateZ(-train->driver.spin());
-        if (!rayMeetsPlane(ray, frame, u, v)) return false;
+        if (!rayMeetsNearerFace(ray, frame, train->driver.shapeBounds, u, v)) return false;
         value = angleNear(u, v, 0, 0, train->driverTurn());
         return true;
     }

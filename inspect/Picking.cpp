@@ -98,6 +98,7 @@ void collectLinkages(KivoDev& device, std::vector<Linkage*>& out) {
 }
 
 const double floorPlane[4] = {0.0, 0.0, 1.0, 0.0}; // keeps z >= 0, as the frame draws
+constexpr double pickRegionPixels = 0.01;
 
 } // namespace
 
@@ -185,7 +186,9 @@ Kivolet* partAt(const ScreenView& view, double x, double y) {
     glPushMatrix();
     glLoadIdentity();
     GLint viewport[4] = {view.viewport[0], view.viewport[1], view.viewport[2], view.viewport[3]};
-    gluPickMatrix(x, y, 1, 1, viewport);
+    // A region far smaller than a pixel about the point: what is drawn there, as the
+    // rasterizer samples a pixel at its centre, and not a part that only grazes the pixel.
+    gluPickMatrix(x, y, pickRegionPixels, pickRegionPixels, viewport);
     glMultMatrixd(view.projection);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();

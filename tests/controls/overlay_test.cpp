@@ -15,48 +15,6 @@ using namespace kivo;
 namespace {
 constexpr int width = 800, height = 600;
 
-// The GL state a careless 2D overlay would leave changed.
-struct GlState {
-    std::vector<GLfloat> numbers;
-    std::vector<GLint> integers;
-    std::vector<GLboolean> enabled;
-
-    static GlState now() {
-        GlState s;
-        for (GLenum matrix : {GL_MODELVIEW_MATRIX, GL_PROJECTION_MATRIX, GL_TEXTURE_MATRIX}) {
-            GLfloat m[16];
-            glGetFloatv(matrix, m);
-            s.numbers.insert(s.numbers.end(), m, m + 16);
-        }
-        GLfloat colour[4], fog[4];
-        glGetFloatv(GL_CURRENT_COLOR, colour);
-        glGetFloatv(GL_FOG_COLOR, fog);
-        s.numbers.insert(s.numbers.end(), colour, colour + 4);
-        s.numbers.insert(s.numbers.end(), fog, fog + 4);
-        for (GLenum name :
-             {GL_MATRIX_MODE, GL_TEXTURE_BINDING_2D, GL_BLEND_SRC, GL_BLEND_DST, GL_SHADE_MODEL,
-              GL_DEPTH_FUNC, GL_VERTEX_ARRAY_SIZE, GL_VERTEX_ARRAY_STRIDE, GL_UNPACK_ALIGNMENT,
-              // A push left behind keeps every matrix's value but overflows its stack a few
-              // frames later.
-              GL_MODELVIEW_STACK_DEPTH, GL_PROJECTION_STACK_DEPTH, GL_TEXTURE_STACK_DEPTH,
-              GL_ATTRIB_STACK_DEPTH, GL_CLIENT_ATTRIB_STACK_DEPTH}) {
-            GLint value = 0;
-            glGetIntegerv(name, &value);
-            s.integers.push_back(value);
-        }
-        GLint quad[4], modes[2];
-        glGetIntegerv(GL_VIEWPORT, quad);
-        glGetIntegerv(GL_POLYGON_MODE, modes);
-        s.integers.insert(s.integers.end(), quad, quad + 4);
-        s.integers.insert(s.integers.end(), modes, modes + 2);
-        for (GLenum cap : {GL_LIGHTING, GL_DEPTH_TEST, GL_TEXTURE_2D, GL_FOG, GL_BLEND,
-                           GL_CLIP_PLANE0, GL_CULL_FACE, GL_COLOR_MATERIAL, GL_NORMALIZE,
-                           GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_NORMAL_ARRAY})
-            s.enabled.push_back(glIsEnabled(cap));
-        return s;
-    }
-};
-
 // Pixels that differ between two read-backs, inside and outside the rectangle from the
 // top left corner to (right, bottom) in window pixels, y down.
 struct Changes {

@@ -304,3 +304,52 @@ bool x11WindowExists(unsigned long window) {
     XFree(children);
     return found;
 }
+
+GlState GlState::now() {
+    GlState s;
+    for (GLenum matrix : {GL_MODELVIEW_MATRIX, GL_PROJECTION_MATRIX, GL_TEXTURE_MATRIX}) {
+        GLfloat m[16];
+        glGetFloatv(matrix, m);
+        s.numbers.insert(s.numbers.end(), m, m + 16);
+    }
+    for (GLenum name : {GL_CURRENT_COLOR, GL_FOG_COLOR, GL_LIGHT_MODEL_AMBIENT}) {
+        GLfloat four[4];
+        glGetFloatv(name, four);
+        s.numbers.insert(s.numbers.end(), four, four + 4);
+    }
+    GLfloat single = 0;
+    for (GLenum name : {GL_LINE_WIDTH, GL_FOG_DENSITY, GL_POINT_SIZE}) {
+        glGetFloatv(name, &single);
+        s.numbers.push_back(single);
+    }
+    GLdouble plane[4];
+    glGetClipPlane(GL_CLIP_PLANE0, plane);
+    s.numbers.insert(s.numbers.end(), plane, plane + 4);
+    for (GLenum name :
+         {GL_MATRIX_MODE, GL_TEXTURE_BINDING_2D, GL_BLEND_SRC, GL_BLEND_DST, GL_SHADE_MODEL,
+          GL_DEPTH_FUNC, GL_VERTEX_ARRAY_SIZE, GL_VERTEX_ARRAY_STRIDE, GL_UNPACK_ALIGNMENT,
+          GL_FRONT_FACE, GL_RENDER_MODE, GL_DRAW_BUFFER, GL_READ_BUFFER, GL_FRAMEBUFFER_BINDING,
+          GL_ACTIVE_TEXTURE, GL_DEPTH_WRITEMASK,
+          // A push left behind keeps every matrix's value but overflows its stack a few
+          // frames later.
+          GL_MODELVIEW_STACK_DEPTH, GL_PROJECTION_STACK_DEPTH, GL_TEXTURE_STACK_DEPTH,
+          GL_ATTRIB_STACK_DEPTH, GL_CLIENT_ATTRIB_STACK_DEPTH, GL_NAME_STACK_DEPTH}) {
+        GLint value = 0;
+        glGetIntegerv(name, &value);
+        s.integers.push_back(value);
+    }
+    GLint quad[4], modes[2], scissor[4];
+    glGetIntegerv(GL_VIEWPORT, quad);
+    glGetIntegerv(GL_POLYGON_MODE, modes);
+    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    s.integers.insert(s.integers.end(), quad, quad + 4);
+    s.integers.insert(s.integers.end(), modes, modes + 2);
+    s.integers.insert(s.integers.end(), scissor, scissor + 4);
+    for (GLenum cap : {GL_LIGHTING, GL_LIGHT0, GL_DEPTH_TEST, GL_TEXTURE_2D, GL_FOG, GL_BLEND,
+                       GL_CLIP_PLANE0, GL_CULL_FACE, GL_COLOR_MATERIAL, GL_NORMALIZE,
+                       GL_SCISSOR_TEST, GL_ALPHA_TEST, GL_POLYGON_OFFSET_FILL, GL_LINE_SMOOTH,
+                       GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_NORMAL_ARRAY,
+                       GL_TEXTURE_COORD_ARRAY})
+        s.enabled.push_back(glIsEnabled(cap));
+    return s;
+}

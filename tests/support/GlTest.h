@@ -78,3 +78,17 @@ void projectToWindow(double x, double y, double z, double& wx, double& wy);
 // the root window's children (asked without raising an X error).
 unsigned long stageX11Window();
 bool x11WindowExists(unsigned long window);
+
+// The GL state that drawing over a frame (an overlay, outlines, a panel) or picking could
+// leave changed: matrices and their stacks, colours, enables, blending, viewport, polygon
+// and render modes, bindings.
+struct GlState {
+    std::vector<float> numbers;
+    std::vector<int> integers;
+    std::vector<unsigned char> enabled;
+
+    static GlState now();
+    bool operator==(const GlState& o) const {
+        return numbers == o.numbers && integers == o.integers && enabled == o.enabled;
+    }
+};
