@@ -25,6 +25,10 @@
 // With KIVO_BENCH_OFFSCREEN=1 in the environment the stage draws offscreen (no window, no
 // swap; EGL on Mesa's surfaceless platform) instead: every scene but clear and reference-N,
 // which swap the window's buffers themselves.
+// With KIVO_BENCH_INSPECT=pick each frame also picks what lies at the window's centre (GL's
+// selection over every part); with KIVO_BENCH_INSPECT=inspector the inspector is shown with
+// a part picked and the pointer at the centre: a pick for the hover, the outlines, the
+// motion's samples and, with a window, the panel.
 // CHOICES: "all" (the default), "none", or a comma-separated list of the recording choices to
 // keep on: strips, floor, blend, shared, baked, clip, grouped, cull; and bysize, detail by
 // size on screen (DetailBySize.h), which is no recording choice but is switched the same way.
@@ -33,6 +37,7 @@
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
 #include "draw/ShapeRecorder.h"
+#include "inspect/Inspector.h"
 #include "linkage/JansenWalker.h"
 #include "mechanism/DetailBySize.h"
 #include "mechanism/GearTrain.h"
@@ -168,8 +173,14 @@ void referenceFrame() {
     advanceCamera();
 }
 
+bool pickEachFrame = false;
+
 void runFrames(int first, int frames) {
     for (int i = first; i < first + frames; ++i) {
+        if (pickEachFrame) {
+            const FrameView view = currentFrameView();
+            pickAt(view, view.viewport[2] / 2.0, view.viewport[3] / 2.0);
+        }
         if (clearOnly) {
             glfwSwapBuffers(stageWindow);
             glfwPollEvents();
@@ -287,6 +298,15 @@ int main(int argc, char** argv) {
         freeParts.clear();
     }
     updatePushers(0);
+    if (const char* inspect = std::getenv("KIVO_BENCH_INSPECT")) {
+        pickEachFrame = std::strcmp(inspect, "pick") == 0;
+        if (std::strcmp(inspect, "inspector") == 0) {
+            showInspector(true);
+            const std::vector<Kivolet*> parts = drawnParts();
+            if (!parts.empty()) select({parts.front(), -1});
+            inspectorPointerMoved(windowWidth / 2.0, windowHeight / 2.0);
+        }
+    }
     // Warm up: the first frames compile Mesa's shaders for the states they meet.
     const int warmUp = count >= 100 ? 2 : 5;
     runFrames(0, warmUp);
@@ -299,7 +319,9 @@ int main(int argc, char** argv) {
     const double ms = msSince(start);
     std::printf("%-14s %6d frames  %8.3f ms/frame  %4d Pushers\n", scene.c_str(), frames,
                 ms / frames, count);
-    gearTrain.reset(); // before the registries it leaves go at exit
+    // Before the registries they leave go at exit.
+    gearTrain.reset();
+    walker.reset();
     shutdownStage();
     return 0;
 }

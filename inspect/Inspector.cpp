@@ -32,7 +32,7 @@ Picked selected, hover;
 std::function<void(const Picked&)> selectionCallback;
 MotionHistory motion;
 
-ScreenView lastView; // the view of the frame last drawn
+FrameView lastView; // the view of the frame last drawn
 bool viewKnown = false;
 
 double pointerX = 0, pointerY = 0; // window pixels from the top left
@@ -461,7 +461,7 @@ void inspectDrawnFrame() {
         select(found);
     }
     if (!shown && selected.empty()) return;
-    lastView = currentScreenView();
+    lastView = currentFrameView();
     viewKnown = true;
     // The time the devices were given for the poses just drawn (an update takes a float).
     if (!selected.empty())

@@ -71,7 +71,7 @@ void apply(const double m[16], const double in[4], double out[4]) {
 }
 
 // The window point (x, y) at depth z (0..1) back in world coordinates.
-bool unproject(const ScreenView& view, double x, double y, double z, Vec4& world) {
+bool unproject(const FrameView& view, double x, double y, double z, Vec4& world) {
     double whole[16], inverse[16];
     multiply(view.projection, view.modelView, whole);
     if (!invert(whole, inverse)) return false;
@@ -102,7 +102,7 @@ constexpr double pickRegionPixels = 0.01;
 
 } // namespace
 
-bool projectPoint(const ScreenView& view, Vec4 world, double& x, double& y, double& depth) {
+bool projectPoint(const FrameView& view, Vec4 world, double& x, double& y, double& depth) {
     double eye[4], clip[4];
     const double point[4] = {world.x, world.y, world.z, 1};
     apply(view.modelView, point, eye);
@@ -115,7 +115,7 @@ bool projectPoint(const ScreenView& view, Vec4 world, double& x, double& y, doub
     return true;
 }
 
-Ray pointerRay(const ScreenView& view, double x, double y) {
+Ray pointerRay(const FrameView& view, double x, double y) {
     Vec4 nearPoint, farPoint;
     if (!unproject(view, x, y, 0, nearPoint) || !unproject(view, x, y, 1, farPoint)) return {};
     return {nearPoint,
@@ -154,8 +154,8 @@ int nearestWithin(const std::vector<ScreenPoint>& points, double x, double y, do
     return best;
 }
 
-ScreenView currentScreenView() {
-    ScreenView view;
+FrameView currentFrameView() {
+    FrameView view;
     glGetDoublev(GL_MODELVIEW_MATRIX, view.modelView);
     glGetDoublev(GL_PROJECTION_MATRIX, view.projection);
     glGetIntegerv(GL_VIEWPORT, view.viewport);
@@ -172,7 +172,7 @@ std::vector<Kivolet*> drawnParts() {
     return parts;
 }
 
-Kivolet* partAt(const ScreenView& view, double x, double y) {
+Kivolet* partAt(const FrameView& view, double x, double y) {
     const std::vector<Kivolet*> parts = drawnParts();
     if (parts.empty()) return nullptr;
     // A hit is four numbers: one name, its least and greatest depth, the name.
@@ -239,7 +239,7 @@ Vec4 jointWorldPoint(Kivolet& linkage, int joint) {
     return transformedPoint(worldPlacement(*device), p.x, p.y, p.z);
 }
 
-Picked jointNear(const ScreenView& view, double x, double y, double radius) {
+Picked jointNear(const FrameView& view, double x, double y, double radius) {
     std::vector<Linkage*> linkages;
     for (KivoDev* device : devices)
         collectLinkages(*device, linkages);
@@ -262,7 +262,7 @@ Picked jointNear(const ScreenView& view, double x, double y, double radius) {
     return nearest < 0 ? Picked{} : joints[nearest];
 }
 
-Picked pickAt(const ScreenView& view, double x, double y) {
+Picked pickAt(const FrameView& view, double x, double y) {
     const Picked joint = jointNear(view, x, y, jointPickRadius);
     if (!joint.empty()) return joint;
     return {partAt(view, x, y), -1};

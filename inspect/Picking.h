@@ -21,7 +21,7 @@ struct Picked {
 
 // A frame's view as GL holds it: the matrices (column-major) and the viewport. Window
 // coordinates are GL's: pixels from the bottom left.
-struct ScreenView {
+struct FrameView {
     double modelView[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     double projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     int viewport[4] = {0, 0, 1, 1};
@@ -31,14 +31,14 @@ struct ScreenView {
 
 // Where a world point lands in the window, and its depth (0 near .. 1 far); false for a
 // point behind the eye.
-bool projectPoint(const ScreenView& view, Vec4 world, double& x, double& y, double& depth);
+bool projectPoint(const FrameView& view, Vec4 world, double& x, double& y, double& depth);
 
 // The line of world points under a window point, from the near plane towards the far one
 // (direction not normalised).
 struct Ray {
     Vec4 origin, direction;
 };
-Ray pointerRay(const ScreenView& view, double x, double y);
+Ray pointerRay(const FrameView& view, double x, double y);
 
 // Where the ray meets the plane z = 0 of the frame `frame` (a world placement), in that
 // frame's x and y; false when it runs along the plane or meets it behind its origin.
@@ -54,20 +54,20 @@ int nearestWithin(const std::vector<ScreenPoint>& points, double x, double y, do
 // GL side.
 
 // The view of the frame just drawn, read from GL.
-ScreenView currentScreenView();
+FrameView currentFrameView();
 
 // The part drawn nearest the eye in the window pixel around (x, y), under `view`, by GL's
 // selection mode: every part is drawn as the frame draws it (above the floor; the
 // reflection is not a part) with its own name, and the hit of least depth wins. Null over
 // empty space. Leaves every GL state, the matrices included, as it found them.
-Kivolet* partAt(const ScreenView& view, double x, double y);
+Kivolet* partAt(const FrameView& view, double x, double y);
 
 // Every part the scene passes draw with a shape of its own, in drawing order.
 std::vector<Kivolet*> drawnParts();
 
 // The joint of a linkage in the scene that lies within `radius` pixels of (x, y) under
 // `view` (the nearest), else an empty Picked.
-Picked jointNear(const ScreenView& view, double x, double y, double radius);
+Picked jointNear(const FrameView& view, double x, double y, double radius);
 
 // A joint's point in the world: the linkage's plane point, placed as the linkage is drawn.
 Vec4 jointWorldPoint(Kivolet& linkage, int joint);
@@ -75,6 +75,6 @@ Vec4 jointWorldPoint(Kivolet& linkage, int joint);
 // What the pointer at (x, y) picks: a joint within jointRadius pixels, else the part
 // under it, else nothing.
 constexpr double jointPickRadius = 8;
-Picked pickAt(const ScreenView& view, double x, double y);
+Picked pickAt(const FrameView& view, double x, double y);
 
 } // namespace kivo

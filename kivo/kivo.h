@@ -3,7 +3,7 @@
 // The whole public interface of kivo in one include: parts and devices (mechanism/), planar
 // linkages (linkage/), the drawing toolkit (draw/), textures and the floor (scenery/), the
 // window and the clocks (frame/), the camera (view/), pictures and exports (output/), keys and
-// the overlay (controls/), the stage with its loop and command line (stage/), and mechanism
+// the overlay (controls/), picking and the inspector (inspect/), the stage with its loop and command line (stage/), and mechanism
 // files (mechfile/). Each header can still be included by itself, as <kivo/stage/Stage.h>
 // from the installed package or "stage/Stage.h" inside this tree.
 
@@ -53,6 +53,10 @@
 
 #include "controls/Controls.h"
 #include "controls/Overlay.h"
+
+#include "inspect/Dragging.h"
+#include "inspect/Inspector.h"
+#include "inspect/Picking.h"
 
 #include "stage/CommandLine.h"
 #include "stage/Stage.h"

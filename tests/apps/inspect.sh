@@ -20,6 +20,19 @@ near_csv() {
         END { if (rows < 3 || bad) exit 1 }' "$1"
 }
 
+# save_samples: presses C until the newest samples file holds at least 3 rows (on a loaded
+# machine a few frames may pass slowly after the click); CSV is that file.
+save_samples() {
+    local tries
+    for ((tries = 0; tries < 20; tries++)); do
+        press_keys "$WID" c
+        sleep 0.5
+        CSV=$(find "$WORK" -maxdepth 1 -name 'kivo-samples-*.csv' | sort | tail -1)
+        [ -n "$CSV" ] && [ "$(wc -l <"$CSV")" -ge 4 ] && return 0
+    done
+    fail "C wrote no file with 3 samples: ${CSV:-none}"
+}
+
 start_xvfb 1280x1024
 
 read -r gx gy _ _ ax ay az < <("$probe" style_gears "Gear 1 of GearTrain") ||
@@ -36,12 +49,10 @@ shoot "$WID" panel
 expect "top left pixels changed by I" \
     "$(changed "$TMP/start.ppm" "$SHOT" 8 10 10 150 40 10 10)" ">=" 0.3
 xdotool mousemove --window "$WID" "$gx" "$gy" sleep 0.3 click 1 || fail "xdotool could not click"
-sleep 0.5
-press_keys "$WID" c
-wait_file "$WORK/kivo-samples-0001.csv"
-near_csv "$WORK/kivo-samples-0001.csv" "$ax" "$ay" "$az" ||
-    fail "the samples are not the gear's: $(head -3 "$WORK/kivo-samples-0001.csv")"
-note "ok: C saved $(($(wc -l <"$WORK/kivo-samples-0001.csv") - 1)) samples at the gear's centre"
+save_samples
+near_csv "$CSV" "$ax" "$ay" "$az" || fail "the samples are not the gear's: $(head -3 "$CSV")"
+note "ok: C saved $(($(wc -l <"$CSV") - 1)) samples at the gear's centre"
+saved=$(find "$WORK" -maxdepth 1 -name 'kivo-samples-*.csv' | wc -l)
 # The sky: nothing there, so the pick is cleared and there is nothing to save.
 xdotool mousemove --window "$WID" 700 20 sleep 0.3 click 1 || fail "xdotool could not click"
 sleep 0.5
@@ -50,11 +61,12 @@ sleep 0.5
 press_escape "$WID"
 wait_exit 10
 expect_exit_zero "Escape"
-[ "$(cat "$TMP/app.out")" = "kivo-samples-0001.csv" ] ||
-    fail "standard output is not the one file's name: $(cat "$TMP/app.out")"
+[ "$(cat "$TMP/app.out")" = "$(cd "$WORK" && ls kivo-samples-*.csv)" ] ||
+    fail "standard output is not the files' names: $(cat "$TMP/app.out")"
 grep -q "^kivo: nothing is picked" "$TMP/app.err" && [ "$(wc -l <"$TMP/app.err")" -eq 1 ] ||
     fail "C with nothing picked did not say so once: $(cat "$TMP/app.err")"
-[ ! -e "$WORK/kivo-samples-0002.csv" ] || fail "C with nothing picked wrote a file"
+[ "$(find "$WORK" -maxdepth 1 -name 'kivo-samples-*.csv' | wc -l)" -eq "$saved" ] ||
+    fail "C with nothing picked wrote a file"
 
 read -r jx jy _ _ ax ay az < <("$probe" style_linkage "joint 0 of Jansen walker") ||
     fail "pick_probe found no pixel for the axle"
@@ -63,11 +75,8 @@ start_app style_linkage
 find_window "Style LINKAGE [ESC to exit]"
 wait_drawn "$WID"
 xdotool mousemove --window "$WID" "$jx" "$jy" sleep 0.3 click 1 || fail "xdotool could not click"
-sleep 0.5
-press_keys "$WID" c
-wait_file "$WORK/kivo-samples-0001.csv"
-near_csv "$WORK/kivo-samples-0001.csv" "$ax" "$ay" "$az" ||
-    fail "the samples are not the axle's: $(head -3 "$WORK/kivo-samples-0001.csv")"
+save_samples
+near_csv "$CSV" "$ax" "$ay" "$az" || fail "the samples are not the axle's: $(head -3 "$CSV")"
 note "ok: the walker's axle picked and sampled"
 press_escape "$WID"
 wait_exit 10

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     frameStep();
     const Picked wanted = selection();
     if (wanted.empty()) return 1; // said why
-    const ScreenView view = currentScreenView();
+    const FrameView view = currentFrameView();
     const double times[] = {0, 0.4, 0.9, 1.3, 2.2, 3.1};
     double cx = 0, cy = 0, depth = 0;
     projectPoint(view, pickedPoint(wanted), cx, cy, depth);

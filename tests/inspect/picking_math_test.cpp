@@ -12,8 +12,8 @@ namespace {
 constexpr double pi = 3.14159265358979323846;
 
 // GLU's perspective and look-at, written out, for a view such as the stage's.
-ScreenView stageLikeView(double eyeX, double eyeY, double eyeZ) {
-    ScreenView view;
+FrameView stageLikeView(double eyeX, double eyeY, double eyeZ) {
+    FrameView view;
     const double f = 1 / std::tan(45 * pi / 360), aspect = 800.0 / 600, n = 1, far = 2000;
     double* p = view.projection;
     for (int i = 0; i < 16; ++i)
@@ -56,7 +56,7 @@ Pose frameAt(double x, double y, double z, double heading, double roll) {
 } // namespace
 
 TEST(PickingMath, AWindowPointsLineMeetsThePlaneWhereThePlanesPointWasProjected) {
-    const ScreenView view = stageLikeView(16.967, 7.174, 7.788);
+    const FrameView view = stageLikeView(16.967, 7.174, 7.788);
     const Pose frames[] = {frameAt(0, 0, 0, 0, 0), frameAt(1, -2, 3, 110, 90),
                            frameAt(-3, 1, 0.5, 37, 20)};
     const double points[][2] = {{0, 0}, {2.5, -1}, {-4, 3.25}};
@@ -82,14 +82,14 @@ TEST(PickingMath, AWindowPointsLineMeetsThePlaneWhereThePlanesPointWasProjected)
 }
 
 TEST(PickingMath, PointsBehindTheEyeAndPlanesSeenEdgeOnOrBehindAreNoHits) {
-    const ScreenView view = stageLikeView(20, 0, 0.0); // level with the floor
+    const FrameView view = stageLikeView(20, 0, 0.0); // level with the floor
     double x = 0, y = 0, depth = 0;
     EXPECT_FALSE(projectPoint(view, {40, 0, 0, 1}, x, y, depth));
     double u = 0, v = 0;
     // The floor seen exactly edge-on from its own height.
     EXPECT_FALSE(rayMeetsPlane(pointerRay(view, 400, 300), Pose{}, u, v));
     // The floor behind: a line going up from above it never comes down to it.
-    const ScreenView high = stageLikeView(10, 0, 10);
+    const FrameView high = stageLikeView(10, 0, 10);
     EXPECT_FALSE(rayMeetsPlane(pointerRay(high, 400, 599), frameAt(0, 0, 20, 0, 0), u, v));
 }
 

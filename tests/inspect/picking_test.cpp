@@ -25,11 +25,11 @@ constexpr double pi = 3.14159265358979323846;
 
 // Two frames through the stage's loop with the inspector shown: the second is drawn from
 // the camera's view, which the test then reads (the camera is still).
-ScreenView settledView() {
+FrameView settledView() {
     showInspector(true);
     frameStep();
     frameStep();
-    return currentScreenView();
+    return currentFrameView();
 }
 
 // Which parts are seen at each pixel, found without GL's selection: the depth buffer of the
@@ -41,7 +41,7 @@ struct SeenParts {
     std::vector<std::vector<float>> alone;
     int width = 0, height = 0;
 
-    explicit SeenParts(const ScreenView& view)
+    explicit SeenParts(const FrameView& view)
         : width(view.viewport[2]), height(view.viewport[3]) {
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
@@ -51,7 +51,7 @@ struct SeenParts {
         glPopMatrix();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    std::vector<float> depths(const ScreenView& view, Kivolet* only) {
+    std::vector<float> depths(const FrameView& view, Kivolet* only) {
         glClear(GL_DEPTH_BUFFER_BIT);
         for (Kivolet* part : parts) {
             if (only && part != only) continue;
@@ -99,7 +99,7 @@ Vec4 boxCentre(Kivolet& part) {
 }
 
 // GL's window point as the pointer reports it: pixels from the top left.
-void toPointer(const ScreenView& view, double gx, double gy, double& x, double& y) {
+void toPointer(const FrameView& view, double gx, double gy, double& x, double& y) {
     x = gx;
     y = view.viewport[3] - gy;
 }
@@ -111,7 +111,7 @@ TEST(Picking, EveryPartOfTheGearTrainIsFoundAtItsProjectedCentre) {
     ASSERT_TRUE(stageReady());
     GearTrain train;
     train.update(1.5f);
-    const ScreenView view = settledView();
+    const FrameView view = settledView();
     const SeenParts seen(view);
     ASSERT_GE(seen.parts.size(), 10u);
     int ownCentre = 0, covered = 0, hidden = 0;
@@ -167,7 +167,7 @@ TEST(Picking, EveryJointOfTheWalkerIsFoundAtItsProjectedPoint) {
     ASSERT_TRUE(stageReady());
     JansenWalker walker;
     walker.update(0.7f);
-    const ScreenView view = settledView();
+    const FrameView view = settledView();
     const int joints = static_cast<int>(walker.model().joints().size());
     ASSERT_GT(joints, 30);
     std::vector<ScreenPoint> points(joints);
@@ -215,7 +215,7 @@ TEST(Inspector, LeavesEveryGlStateAsItFoundItAndNoPixelWhileHidden) {
     // Shown, it outlines the selection and the hovered part, and draws its panel (with a
     // window), and every state it touches is given back.
     showInspector(true);
-    const ScreenView view = settledView();
+    const FrameView view = settledView();
     double x = 0, y = 0, depth = 0;
     ASSERT_TRUE(projectPoint(view, boxCentre(train.output), x, y, depth));
     double px = 0, py = 0;
@@ -241,7 +241,7 @@ TEST(Dragging, TheCrankFollowsThePointerAndTheLegsAreTheModelsAtThatAngle) {
     ASSERT_TRUE(stageReady());
     JansenWalker walker;
     walker.update(0.0f);
-    const ScreenView view = settledView();
+    const FrameView view = settledView();
     const LinkageModel::Driver crank = walker.model().drivers().at(0);
     ASSERT_TRUE(crank.crank);
     const double start = walker.model().driverValue(0);
@@ -295,7 +295,7 @@ TEST(Dragging, TheTrainsDrivingGearTurnsByThePointersTurnAboutItsAxle) {
     ASSERT_TRUE(stageReady());
     GearTrain train;
     train.update(2.0f);
-    const ScreenView view = settledView();
+    const FrameView view = settledView();
     const ShapeBounds& box = train.driver.shapeBounds;
     ASSERT_TRUE(box.known);
     // A point on the gear's front face, two thirds out, in its frame without its turn.

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# What the inspector costs a frame, written to docs/performance/inspect.txt: instructions per
+# frame, every thread counted (callgrind; llvmpipe rasterizes in threads of its own), of
+# style_gears' and style_linkage's frames in a window (Xvfb), plain, with one pick a frame
+# at the window's centre (GL's selection), and with the inspector shown (a part picked, the
+# pointer hovering: a pick, the outlines, the samples and the panel), each as a ratio to
+# the plain frame; and the wall-clock ms per frame of the same, medians of 5 runs.
+# Usage: bench-inspect.sh   (build folder: $KIVO_BUILD_DIR, or build/ in the checkout)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+build=${KIVO_BUILD_DIR:-$root/build}
+# shellcheck source=bench-lib.sh
+source "$here/bench-lib.sh"
+"$here/install-deps.sh" packages-demo.txt packages-xvfb.txt packages-test.txt packages-bench.txt
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target frame_bench kivo_textures
+cd "$build"
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+out="$root/docs/performance/inspect.txt"
+
+windowed() { xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; }
+instructions() { # MODE: plain, pick or inspector
+    rm -f "$dir"/cg-*
+    windowed env KIVO_BENCH_INSPECT="$1" valgrind --tool=callgrind --instr-atstart=no \
+        --separate-threads=yes --callgrind-out-file="$dir/cg" ./frame_bench "$scene" 4 \
+        >/dev/null 2>&1
+    echo $(($(callgrind_total "$dir"/cg-*) / 4))
+}
+ms() { # MODE
+    for _ in 1 2 3 4 5; do
+        windowed env KIVO_BENCH_INSPECT="$1" ./frame_bench "$scene" "$frames" | awk '{print $4}'
+    done | sort -g | sed -n 3p
+}
+{
+    echo "# scene what plain pick inspector pick/plain inspector/plain"
+    for scene in gears walker; do
+        frames=200
+        [[ $scene == walker ]] && frames=60
+        p=$(instructions plain) k=$(instructions pick) i=$(instructions inspector)
+        echo "$scene instructions-per-frame $p $k $i $(awk -v p="$p" -v k="$k" -v i="$i" \
+            'BEGIN {printf "%.4f %.4f", k / p, i / p}')"
+        p=$(ms plain) k=$(ms pick) i=$(ms inspector)
+        echo "$scene ms-per-frame $p $k $i $(awk -v p="$p" -v k="$k" -v i="$i" \
+            'BEGIN {printf "%.3f %.3f", k / p, i / p}')"
+    done
+} >"$out"
+cat "$out"
