@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inspect/Grips.h"
 #include "inspect/Motion.h"
 #include "inspect/Picking.h"
 
@@ -53,23 +54,7 @@ std::string pickedDevice(const Picked& what);
 // Where it is now in the world (a joint on its linkage's plane).
 Vec4 pickedPoint(const Picked& what);
 
-// The driver that grabbing `what` turns: a linkage's crank or driven slider (driver is its
-// number) or a GearTrain's driving gear (driver 0). device is null when there is none.
-struct DriverGrip {
-    Kivolet* device = nullptr;
-    int driver = -1;
-    bool turns = true; // a crank or gear (degrees); else a slider (distance)
-    bool empty() const { return device == nullptr; }
-    bool operator==(const DriverGrip& o) const { return device == o.device && driver == o.driver; }
-};
-DriverGrip gripOf(const Picked& what);
-// The driver's value now: degrees (unwrapped) or the slider's distance along its track.
-double gripValue(const DriverGrip& grip);
-// What the mouse does, from a program: holds the driver at `value` until released (the next
-// update moves the mechanism there); holding another lets go of the first.
-void holdGrip(const DriverGrip& grip, double value);
-void releaseGrip();
-DriverGrip heldGrip();
+// Grabbing a driver from a program: gripOf, holdGrip and releaseGrip (Grips.h).
 // The value the pointer at window pixel (x, y from the top left, as GLFW reports it) asks
 // of the grip's driver, under the view of the last frame drawn; false when the pointer's
 // line misses the mechanism's plane.

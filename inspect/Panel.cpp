@@ -5,9 +5,9 @@
 #include "draw/Gl.h"
 #include "frame/FrameTime.h"
 
-#include <imgui.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl2.h>
+#include <imgui.h>
 
 #include <GLFW/glfw3.h>
 
@@ -49,7 +49,8 @@ void drawPath(const MotionHistory& motion) {
     const ImVec2 size(panelWidth, 120);
     const ImVec2 corner = ImGui::GetCursorScreenPos();
     ImDrawList* draw = ImGui::GetWindowDrawList();
-    draw->AddRect(corner, ImVec2(corner.x + size.x, corner.y + size.y), IM_COL32(120, 120, 120, 255));
+    draw->AddRect(corner, ImVec2(corner.x + size.x, corner.y + size.y),
+                  IM_COL32(120, 120, 120, 255));
     ImGui::Dummy(size);
     if (count < 2) return;
     std::vector<float> xs(count), ys(count);
@@ -91,7 +92,8 @@ void pathInBox(const MotionHistory& motion, float width, float height, float* xs
     for (int i = 0; i < count; ++i) {
         const double p[3] = {samples[i].x, samples[i].y, samples[i].z};
         xs[i] = static_cast<float>((width - usedWidth) / 2 + (p[across] - low[across]) * scale);
-        ys[i] = static_cast<float>(height - ((height - usedHeight) / 2 + (p[up] - low[up]) * scale));
+        ys[i] =
+            static_cast<float>(height - ((height - usedHeight) / 2 + (p[up] - low[up]) * scale));
     }
 }
 

@@ -13,7 +13,7 @@ struct PanelContents {
     std::string name, kind, device; // empty name: nothing picked
     Vec4 point{0, 0, 0, 1};
     const MotionHistory* motion = nullptr;
-    bool grabbable = false;         // dragging it turns a driver
+    bool grabbable = false; // dragging it turns a driver
 };
 
 // What the person did in the panel this frame.

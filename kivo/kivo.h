@@ -3,9 +3,9 @@
 // The whole public interface of kivo in one include: parts and devices (mechanism/), planar
 // linkages (linkage/), the drawing toolkit (draw/), textures and the floor (scenery/), the
 // window and the clocks (frame/), the camera (view/), pictures and exports (output/), keys and
-// the overlay (controls/), picking and the inspector (inspect/), the stage with its loop and command line (stage/), and mechanism
-// files (mechfile/). Each header can still be included by itself, as <kivo/stage/Stage.h>
-// from the installed package or "stage/Stage.h" inside this tree.
+// the overlay (controls/), picking and the inspector (inspect/), the stage with its loop and
+// command line (stage/), and mechanism files (mechfile/). Each header can still be included by
+// itself, as <kivo/stage/Stage.h> from the installed package or "stage/Stage.h" inside this tree.
 
 #include "draw/DrawState.h"
 #include "draw/GearProfile.h"
@@ -33,9 +33,9 @@
 
 #include "linkage/JansenWalker.h"
 #include "linkage/Linkage.h"
-#include "mechanism/PartNames.h"
 #include "linkage/LinkageModel.h"
 #include "linkage/PartPlacement.h"
+#include "mechanism/PartNames.h"
 
 #include "scenery/Ground.h"
 #include "scenery/Textures.h"

@@ -52,7 +52,9 @@ Pose worldPlacement(Kivolet& part) {
     return world;
 }
 
-Vec4 transformedPoint(const Pose& m, double x, double y, double z) { return transformed(m, x, y, z); }
+Vec4 transformedPoint(const Pose& m, double x, double y, double z) {
+    return transformed(m, x, y, z);
+}
 
 namespace {
 

@@ -4,7 +4,8 @@
 # style_gears' and style_linkage's frames in a window (Xvfb), plain, with one pick a frame
 # at the window's centre (GL's selection), and with the inspector shown (a part picked, the
 # pointer hovering: a pick, the outlines, the samples and the panel), each as a ratio to
-# the plain frame; and the wall-clock ms per frame of the same, medians of 5 runs.
+# the plain frame; and the wall-clock ms per frame of the same, the three run one after
+# another 7 times: medians of each and of the per-round ratios.
 # Usage: bench-inspect.sh   (build folder: $KIVO_BUILD_DIR, or build/ in the checkout)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -29,10 +30,9 @@ instructions() { # MODE: plain, pick or inspector
     echo $(($(callgrind_total "$dir"/cg-*) / 4))
 }
 ms() { # MODE
-    for _ in 1 2 3 4 5; do
-        windowed env KIVO_BENCH_INSPECT="$1" ./frame_bench "$scene" "$frames" | awk '{print $4}'
-    done | sort -g | sed -n 3p
+    windowed env KIVO_BENCH_INSPECT="$1" ./frame_bench "$scene" "$frames" | awk '{print $4}'
 }
+median() { sort -g | sed -n 4p; } # of 7
 {
     echo "# scene what plain pick inspector pick/plain inspector/plain"
     for scene in gears walker; do
@@ -41,9 +41,10 @@ ms() { # MODE
         p=$(instructions plain) k=$(instructions pick) i=$(instructions inspector)
         echo "$scene instructions-per-frame $p $k $i $(awk -v p="$p" -v k="$k" -v i="$i" \
             'BEGIN {printf "%.4f %.4f", k / p, i / p}')"
-        p=$(ms plain) k=$(ms pick) i=$(ms inspector)
-        echo "$scene ms-per-frame $p $k $i $(awk -v p="$p" -v k="$k" -v i="$i" \
-            'BEGIN {printf "%.3f %.3f", k / p, i / p}')"
+        for _ in 1 2 3 4 5 6 7; do echo "$(ms plain) $(ms pick) $(ms inspector)"; done >"$dir/ms"
+        echo "$scene ms-per-frame $(for c in 1 2 3; do cut -d' ' -f$c "$dir/ms" | median; done |
+            paste -sd' ') $(awk '{print $2 / $1}' "$dir/ms" | median) $(awk '{print $3 / $1}' \
+            "$dir/ms" | median)"
     done
 } >"$out"
 cat "$out"

@@ -2,8 +2,8 @@
 
 #include "controls/Controls.h"
 #include "controls/Overlay.h"
-#include "inspect/Inspector.h"
 #include "draw/Report.h"
+#include "inspect/Inspector.h"
 #include "output/Capture.h"
 #include "output/GltfExport.h"
 #include "output/Signals.h"

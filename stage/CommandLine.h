@@ -45,7 +45,7 @@ struct CommandLineOptions {
     bool inspector = false;
     std::string selectName;  // empty: nothing picked from the command line
     std::string samplesFile; // empty: no samples written at the end
-    std::string exportFile; // empty: no export
+    std::string exportFile;  // empty: no export
     bool exportFloor = false;
     // One line each, in the order met, for reportProblem: unknown options, missing or bad
     // values, options that cannot act alone, two pictures asked for.

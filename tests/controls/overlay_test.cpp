@@ -69,7 +69,8 @@ TEST(Overlay, DrawsOnlyWhenShownInItsCornerAndGivesBackTheGlState) {
     drawOverlay();
     const Changes shown = changedPixels(scene, backBufferRgbTopFirst(width, height), right, bottom);
     // Longer than any matrix stack is deep: a frame's leftover push shows as an overflow.
-    for (int frame = 0; frame < 40; ++frame) drawOverlay();
+    for (int frame = 0; frame < 40; ++frame)
+        drawOverlay();
     const GlState after = GlState::now();
     // The box darkens its whole corner; nothing outside it changes.
     EXPECT_GT(shown.inside, static_cast<std::size_t>(0.9 * (right - 6) * (bottom - 6)));

@@ -79,7 +79,8 @@ TEST(MotionHistory, AFourBarJointMatchesCentralDifferencesOfSolvedPoses) {
         const double ax = (ahead.x - 2 * here.x + behind.x) / (h * h);
         const double ay = (ahead.y - 2 * here.y + behind.y) / (h * h);
         worstSpeed = std::max(worstSpeed, std::abs(s.speed - std::hypot(vx, vy)));
-        worstAcceleration = std::max(worstAcceleration, std::abs(s.acceleration - std::hypot(ax, ay)));
+        worstAcceleration =
+            std::max(worstAcceleration, std::abs(s.acceleration - std::hypot(ax, ay)));
         topSpeed = std::max(topSpeed, std::hypot(vx, vy));
         topAcceleration = std::max(topAcceleration, std::hypot(ax, ay));
     }

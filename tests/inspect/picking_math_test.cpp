@@ -34,8 +34,8 @@ FrameView stageLikeView(double eyeX, double eyeY, double eyeZ) {
     const double up[3] = {side[1] * fw[2] - side[2] * fw[1], side[2] * fw[0] - side[0] * fw[2],
                           side[0] * fw[1] - side[1] * fw[0]};
     double* m = view.modelView;
-    const double rows[3][3] = {{side[0], side[1], side[2]}, {up[0], up[1], up[2]},
-                               {-fw[0], -fw[1], -fw[2]}};
+    const double rows[3][3] = {
+        {side[0], side[1], side[2]}, {up[0], up[1], up[2]}, {-fw[0], -fw[1], -fw[2]}};
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c)
             m[4 * c + r] = rows[r][c];
@@ -99,9 +99,8 @@ TEST(PickingMath, TheNearestPointWithinTheRadiusAndTheNearerOfTwoAlike) {
     const struct {
         double x, y, radius;
         int expected;
-    } cases[] = {{100, 100, 8, 0},   {104.9, 100, 8, 1}, {103, 101, 8, 3},
-                 {200, 200, 8, -1},  {300, 308, 8, 4},   {300, 308.01, 8, -1},
-                 {100, 100, 0, 0},   {100.5, 100, 0, -1}};
+    } cases[] = {{100, 100, 8, 0}, {104.9, 100, 8, 1},   {103, 101, 8, 3}, {200, 200, 8, -1},
+                 {300, 308, 8, 4}, {300, 308.01, 8, -1}, {100, 100, 0, 0}, {100.5, 100, 0, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(nearestWithin(points, c.x, c.y, c.radius), c.expected) << c.x << "," << c.y;
     EXPECT_EQ(nearestWithin({}, 0, 0, 8), -1);
@@ -110,10 +109,13 @@ TEST(PickingMath, TheNearestPointWithinTheRadiusAndTheNearerOfTwoAlike) {
 TEST(DragMath, APointersAngleAboutThePivotCountsTurnsFromTheNearestValue) {
     const struct {
         double u, v, pu, pv, near, expected;
-    } cases[] = {{1, 0, 0, 0, 0, 0},        {0, 1, 0, 0, 0, 90},
-                 {0, 1, 0, 0, 720, 810},    {0, -1, 0, 0, 350, 270},
+    } cases[] = {{1, 0, 0, 0, 0, 0},
+                 {0, 1, 0, 0, 0, 90},
+                 {0, 1, 0, 0, 720, 810},
+                 {0, -1, 0, 0, 350, 270},
                  {-1, -0.001, 0, 0, 179, 180.0573},
-                 {3, 4, 2, 3, -365, -315},  {2, 3, 2, 3, 42, 42},
+                 {3, 4, 2, 3, -365, -315},
+                 {2, 3, 2, 3, 42, 42},
                  {NAN, 1, 0, 0, 17, 17}};
     for (const auto& c : cases)
         EXPECT_NEAR(angleNear(c.u, c.v, c.pu, c.pv, c.near), c.expected, 1e-3)

@@ -41,8 +41,7 @@ struct SeenParts {
     std::vector<std::vector<float>> alone;
     int width = 0, height = 0;
 
-    explicit SeenParts(const FrameView& view)
-        : width(view.viewport[2]), height(view.viewport[3]) {
+    explicit SeenParts(const FrameView& view) : width(view.viewport[2]), height(view.viewport[3]) {
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         scene = depths(view, nullptr);
@@ -154,7 +153,8 @@ TEST(Picking, EveryPartOfTheGearTrainIsFoundAtItsProjectedCentre) {
     EXPECT_EQ(mismatched, 0) << "of " << onParts << " grid points on parts";
     EXPECT_GT(onParts, 300);
     std::printf("gear train: %d parts seen at their projected centre, %d covered there by "
-                "another; %d hidden wholly\n", ownCentre, covered, hidden);
+                "another; %d hidden wholly\n",
+                ownCentre, covered, hidden);
     // Empty space: the sky and the floor.
     for (const auto& p : {std::pair<double, double>{5.5, 590.5}, {400.5, 20.5}, {790.5, 300.5}}) {
         EXPECT_TRUE(seen.at(static_cast<int>(p.first), static_cast<int>(p.second)).empty());
@@ -269,7 +269,8 @@ TEST(Dragging, TheCrankFollowsThePointerAndTheLegsAreTheModelsAtThatAngle) {
         inspectorPointerMoved(px, py);
         walker.update(0.0f);
         EXPECT_NEAR(walker.model().driverValue(0), asked, 1.0);
-        const Point2 p = walker.model().position(crank.pivot), q = walker.model().position(crank.joint);
+        const Point2 p = walker.model().position(crank.pivot),
+                     q = walker.model().position(crank.joint);
         const double tip = std::atan2(q.y - p.y, q.x - p.x) * 180 / pi;
         EXPECT_NEAR(std::remainder(tip - asked, 360.0), 0, 1.0);
     }
@@ -305,8 +306,9 @@ TEST(Dragging, TheTrainsDrivingGearTurnsByThePointersTurnAboutItsAxle) {
     auto pointerAt = [&](double degrees, double& px, double& py) {
         const double a = degrees * pi / 180;
         double x = 0, y = 0, depth = 0;
-        ASSERT_TRUE(projectPoint(view, transformedPoint(unturned, r * std::cos(a), r * std::sin(a), front),
-                                 x, y, depth));
+        ASSERT_TRUE(
+            projectPoint(view, transformedPoint(unturned, r * std::cos(a), r * std::sin(a), front),
+                         x, y, depth));
         toPointer(view, x, y, px, py);
     };
     double px = 0, py = 0;

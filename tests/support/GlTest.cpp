@@ -348,8 +348,7 @@ GlState GlState::now() {
     for (GLenum cap : {GL_LIGHTING, GL_LIGHT0, GL_DEPTH_TEST, GL_TEXTURE_2D, GL_FOG, GL_BLEND,
                        GL_CLIP_PLANE0, GL_CULL_FACE, GL_COLOR_MATERIAL, GL_NORMALIZE,
                        GL_SCISSOR_TEST, GL_ALPHA_TEST, GL_POLYGON_OFFSET_FILL, GL_LINE_SMOOTH,
-                       GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_NORMAL_ARRAY,
-                       GL_TEXTURE_COORD_ARRAY})
+                       GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_NORMAL_ARRAY, GL_TEXTURE_COORD_ARRAY})
         s.enabled.push_back(glIsEnabled(cap));
     return s;
 }
