@@ -84,6 +84,8 @@ void holdGrip(const DriverGrip& grip, double value) {
         }
     }
     if (grip.empty()) return;
+    // Held without the inspector, the grip still lets go of a device that goes.
+    if (!partGoneHook) partGoneHook = forgetGripOf;
     if (Linkage* linkage = linkageOf(grip)) {
         // The grabbed driver's value, and the same turn for the cranks on its shaft.
         double turned = 0;

@@ -154,6 +154,8 @@ void select(Picked what) {
         if (!linkage || what.joint >= static_cast<int>(linkage->model().joints().size())) what = {};
     }
     if (!what.part) what.joint = -1;
+    // A program may pick without a stage: a part that goes is forgotten all the same.
+    partGoneHook = forgetPart;
     if (what == selected) return;
     selected = what;
     motion.clear();

@@ -4,6 +4,7 @@
 #include "draw/Gl.h"
 #include "inspect/Inspector.h"
 #include "linkage/JansenWalker.h"
+#include "linkage/Linkage.h"
 #include "mechanism/DeviceBounds.h"
 #include "mechanism/GearTrain.h"
 #include "stage/Stage.h"
@@ -330,4 +331,47 @@ TEST(Dragging, TheTrainsDrivingGearTurnsByThePointersTurnAboutItsAxle) {
     const double left = train.driverTurn();
     train.update(3.0f);
     EXPECT_NEAR(train.driverTurn(), left + 40, 1e-4);
+}
+
+TEST(Dragging, ADrivenSliderMovesAlongItsTrackAsFarAsThePointer) {
+    setupTestStage(true, grounds::tiles, materials::wood);
+    ASSERT_TRUE(stageReady());
+    LinkageModel model("slide");
+    const int left = model.fixedJoint(-5, 0), right = model.fixedJoint(5, 0);
+    const int block = model.joint(0, 0);
+    const int pivot = model.fixedJoint(0, 3);
+    const int arm = model.joint(-1.2, 1.4);
+    model.bar(pivot, arm, 2);
+    model.bar(block, arm);
+    const int slide = model.slide(block, left, right, linear(5, 0.5));
+    Linkage linkage(std::move(model));
+    linkage.setPosition({0, 0, 0.5, 1});
+    linkage.update(0.0f);
+    const FrameView view = settledView();
+    auto pointerOver = [&](double x, double y, double& px, double& py) {
+        double wx = 0, wy = 0, depth = 0;
+        ASSERT_TRUE(
+            projectPoint(view, transformedPoint(worldPlacement(linkage), x, y, 0), wx, wy, depth));
+        toPointer(view, wx, wy, px, py);
+    };
+    double px = 0, py = 0;
+    pointerOver(0, 0, px, py);
+    inspectorPointerMoved(px, py);
+    inspectorButton(GLFW_MOUSE_BUTTON_LEFT, true);
+    ASSERT_FALSE(heldGrip().empty());
+    EXPECT_FALSE(heldGrip().turns);
+    for (double moved : {1.0, 2.0, -1.5}) { // within reach: |x| < 2.4
+        pointerOver(moved, 0, px, py);
+        inspectorPointerMoved(px, py);
+        linkage.update(0.0f);
+        // A pixel is about 0.03 units here.
+        EXPECT_NEAR(linkage.model().driverValue(slide), 5 + moved, 0.1) << moved;
+        const Point2 b = linkage.model().position(block), a = linkage.model().position(arm);
+        EXPECT_NEAR(b.y, 0, 1e-9);
+        EXPECT_NEAR(std::hypot(a.x - b.x, a.y - b.y), std::hypot(1.2, 1.4), 1e-8);
+    }
+    inspectorButton(GLFW_MOUSE_BUTTON_LEFT, false);
+    const double leftAt = linkage.model().driverValue(slide);
+    linkage.update(2.0f);
+    EXPECT_NEAR(linkage.model().driverValue(slide), leftAt + 1, 1e-9);
 }

@@ -72,6 +72,8 @@ TEST(CommandLine, BadPictureOptionsEndTheRunWithOneLine) {
         {{"--overlya"}, "unknown option \"--overlya\"; did you mean --overlay?"},
         {{"--screenshot=a.png", "--at=1", "--sreenshot"}, "did you mean --screenshot?"},
         {{"--bogus"}, "unknown option \"--bogus\" (--help"},
+        {{"--select"}, "--select needs a value"},
+        {{"--samples="}, "--samples needs a file name"},
     };
     expectOneLineEach(cases);
 }
@@ -144,4 +146,16 @@ TEST(CommandLine, BadExportOptionsEndTheRunWithOneLine) {
         {{"--fps", "10"}, "only act with --record or --export"},
     };
     expectOneLineEach(cases);
+}
+
+TEST(CommandLine, InspectorSelectionAndSamples) {
+    const CommandLineOptions o = parseCommandLine(std::vector<std::string>{
+        "--inspector", "--select", "joint 3 of Jansen walker", "--samples=out.csv"});
+    EXPECT_TRUE(o.problems.empty());
+    EXPECT_TRUE(o.inspector);
+    EXPECT_EQ(o.selectName, "joint 3 of Jansen walker");
+    EXPECT_EQ(o.samplesFile, "out.csv");
+    const std::string help = commandLineHelp("style_linkage");
+    for (const char* named : {"--inspector", "--select NAME", "--samples FILE", "  I ", "  C "})
+        EXPECT_NE(help.find(named), std::string::npos) << named;
 }
