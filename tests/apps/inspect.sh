@@ -44,10 +44,14 @@ wait_drawn "$WID"
 shoot "$WID" start
 cp "$SHOT" "$TMP/start.ppm"
 press_keys "$WID" i
-sleep 0.5
-shoot "$WID" panel
-expect "top left pixels changed by I" \
-    "$(changed "$TMP/start.ppm" "$SHOT" 8 10 10 150 40 10 10)" ">=" 0.3
+# The panel comes with the next frames (a slow build draws few a second).
+for ((tries = 0; tries < 20; tries++)); do
+    sleep 0.5
+    shoot "$WID" panel
+    shown=$(changed "$TMP/start.ppm" "$SHOT" 8 10 10 150 40 10 10)
+    awk -v s="$shown" 'BEGIN {exit !(s >= 0.3)}' && break
+done
+expect "top left pixels changed by I" "$shown" ">=" 0.3
 xdotool mousemove --window "$WID" "$gx" "$gy" sleep 0.3 click 1 || fail "xdotool could not click"
 save_samples
 near_csv "$CSV" "$ax" "$ay" "$az" || fail "the samples are not the gear's: $(head -3 "$CSV")"
