@@ -1,9 +1,11 @@
 // A picked thing's speed and acceleration from the frames' samples, and their CSV.
 #include "inspect/Motion.h"
+#include "inspect/Panel.h"
 #include "linkage/LinkageModel.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -137,4 +139,31 @@ TEST(MotionCsv, HoldsEverySampleWithASpeedAndReadsBackExactly) {
     }
     EXPECT_FALSE(std::getline(in, line));
     EXPECT_EQ(motionCsv({}), "time,x,y,z,speed,acceleration\n");
+}
+
+TEST(PathInBox, SeenAlongTheFlattestAxisFittedAndInProportion) {
+    // A circle of radius 2 in the xz plane (y constant), drawn in a 200 x 100 box: seen
+    // along y, x across and z up, 100 pixels tall and as wide, in the middle.
+    MotionHistory history(10);
+    for (int i = 0; i <= 64; ++i) {
+        const double a = i * 3.14159265358979323846 / 32;
+        history.add(i * 0.01, {1 + 2 * std::cos(a), 7, 2 * std::sin(a), 1});
+    }
+    const int n = static_cast<int>(history.samples().size());
+    std::vector<float> xs(n), ys(n);
+    pathInBox(history, 200, 100, xs.data(), ys.data(), n);
+    const auto [xlo, xhi] = std::minmax_element(xs.begin(), xs.end());
+    const auto [ylo, yhi] = std::minmax_element(ys.begin(), ys.end());
+    EXPECT_NEAR(*xlo, 50, 1e-3);
+    EXPECT_NEAR(*xhi, 150, 1e-3);
+    EXPECT_NEAR(*ylo, 0, 1e-3);
+    EXPECT_NEAR(*yhi, 100, 1e-3);
+    EXPECT_NEAR(ys[16], 0, 1e-3); // the top of the circle (z = 2) is at the top (y down)
+    // One point: in the middle, not a division by nothing.
+    MotionHistory still(10);
+    still.add(0, {3, 3, 3, 1});
+    float x = -1, y = -1;
+    pathInBox(still, 200, 100, &x, &y, 1);
+    EXPECT_FLOAT_EQ(x, 100);
+    EXPECT_FLOAT_EQ(y, 50);
 }
