@@ -5,23 +5,13 @@
 #include "mechanism/DeviceBounds.h"
 #include "mechanism/KivoDev.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace kivo {
 
 namespace {
-
-// a * b, column-major.
-void multiply(const double a[16], const double b[16], double out[16]) {
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) {
-            double sum = 0;
-            for (int k = 0; k < 4; ++k)
-                sum += a[4 * k + r] * b[4 * c + k];
-            out[4 * c + r] = sum;
-        }
-}
 
 // The inverse of a 4 x 4 matrix by cofactors; false when it has none.
 bool invert(const double m[16], double out[16]) {
@@ -72,9 +62,11 @@ void apply(const double m[16], const double in[4], double out[4]) {
 
 // The window point (x, y) at depth z (0..1) back in world coordinates.
 bool unproject(const FrameView& view, double x, double y, double z, Vec4& world) {
-    double whole[16], inverse[16];
-    multiply(view.projection, view.modelView, whole);
-    if (!invert(whole, inverse)) return false;
+    Pose projection, modelView;
+    std::copy(view.projection, view.projection + 16, projection.m);
+    std::copy(view.modelView, view.modelView + 16, modelView.m);
+    double inverse[16];
+    if (!invert(times(projection, modelView).m, inverse)) return false;
     const int* vp = view.viewport;
     const double ndc[4] = {2 * (x - vp[0]) / vp[2] - 1, 2 * (y - vp[1]) / vp[3] - 1, 2 * z - 1, 1};
     double out[4];

@@ -9,19 +9,6 @@ namespace kivo {
 
 namespace {
 
-// a * b for column-major 4 x 4 matrices.
-Pose times(const Pose& a, const Pose& b) {
-    Pose out;
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) {
-            double sum = 0;
-            for (int k = 0; k < 4; ++k)
-                sum += a[4 * k + r] * b[4 * c + k];
-            out[4 * c + r] = sum;
-        }
-    return out;
-}
-
 // The placement a drawing pass applies for a part or device: its pose, then its lift.
 Pose placement(Kivolet& part) {
     part.recompute();

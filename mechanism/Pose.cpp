@@ -39,4 +39,16 @@ void Pose::setRotation(double heading, double tilt, double roll, double spin) {
     rotateZ(spin);
 }
 
+Pose times(const Pose& a, const Pose& b) {
+    Pose out;
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += a[4 * k + r] * b[4 * c + k];
+            out[4 * c + r] = sum;
+        }
+    return out;
+}
+
 } // namespace kivo

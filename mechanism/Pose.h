@@ -43,4 +43,7 @@ struct Pose {
     void setRotation(double heading, double tilt, double roll, double spin);
 };
 
+// a * b: b's placement inside a's.
+Pose times(const Pose& a, const Pose& b);
+
 } // namespace kivo
