@@ -21,6 +21,9 @@ bool vsyncOn = false;
 std::vector<Control> pendingControls; // arrived with the latest events, applied in order
 void (*toggleInspectorAction)() = nullptr;
 void (*saveSamplesAction)() = nullptr;
+bool (*typingInPanel)() = nullptr;
+
+bool keysAreText() { return typingInPanel && typingInPanel(); }
 
 void applySwapInterval() {
     glfwSwapInterval(vsyncOn ? 1 : 0);
@@ -131,9 +134,10 @@ void jumpAnimationTo(double seconds) {
         animationClock.jumpTo(seconds, currentTicks());
 }
 
-void setInspectorControls(void (*toggle)(), void (*saveSamples)()) {
+void setInspectorControls(void (*toggle)(), void (*saveSamples)(), bool (*typing)()) {
     toggleInspectorAction = toggle;
     saveSamplesAction = saveSamples;
+    typingInPanel = typing;
 }
 
 void resetCamera() {
@@ -154,10 +158,12 @@ bool vsyncWanted() { return vsyncOn; }
 
 void attachControls(GLFWwindow* window) {
     glfwSetKeyCallback(window, [](GLFWwindow*, int key, int, int action, int) {
+        if (keysAreText()) return;
         const Control control = controlForKey(key, action);
         if (control != Control::None) pendingControls.push_back(control);
     });
     glfwSetCharCallback(window, [](GLFWwindow*, unsigned codepoint) {
+        if (keysAreText()) return;
         const Control control = controlForCharacter(codepoint);
         if (control != Control::None) pendingControls.push_back(control);
     });

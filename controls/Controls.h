@@ -61,8 +61,9 @@ bool vsyncWanted();
 // Stage side: set-up hands over the new window; the frame step applies the controls that
 // arrived with the events it has just handled.
 void attachControls(GLFWwindow* window);
-// What the inspector's keys do; the inspector hands them in at set-up.
-void setInspectorControls(void (*toggle)(), void (*saveSamples)());
+// What the inspector's keys do, and whether its panel is taking typed text (then no key is
+// a control: a space is a space there); the inspector hands them in at set-up.
+void setInspectorControls(void (*toggle)(), void (*saveSamples)(), bool (*typingInPanel)());
 void applyControls();
 
 } // namespace kivo

@@ -223,7 +223,7 @@ void attachInspector(GLFWwindow* newWindow) {
     viewKnown = false;
     pointerKnown = false;
     hover = {};
-    setInspectorControls(toggleInspector, saveNextSamples);
+    setInspectorControls(toggleInspector, saveNextSamples, panelWantsKeyboard);
     overlayJoinsPanel(shown && window);
 }
 

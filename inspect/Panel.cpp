@@ -176,6 +176,8 @@ PanelActions drawPanel(GLFWwindow* window, const PanelContents& contents) {
 
 bool panelWantsPointer() { return panelWindow && ImGui::GetIO().WantCaptureMouse; }
 
+bool panelWantsKeyboard() { return panelWindow && ImGui::GetIO().WantTextInput; }
+
 void closePanel() {
     if (!panelWindow) return;
     ImGui_ImplOpenGL2_Shutdown();

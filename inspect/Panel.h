@@ -27,6 +27,8 @@ struct PanelActions {
 PanelActions drawPanel(GLFWwindow* window, const PanelContents& contents);
 // Whether the pointer is over the panel or the panel is using it (a slider held).
 bool panelWantsPointer();
+// Whether the panel is taking typed text (a slider's value being typed in).
+bool panelWantsKeyboard();
 // Frees the panel's GL objects and gives the window's callbacks back (before it closes).
 void closePanel();
 

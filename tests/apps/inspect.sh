@@ -5,6 +5,7 @@
 # a click where a gear shows picks it, and C saves its samples, whose positions are the
 # gear's; a click on the sky clears the pick, and C then says there is nothing to save. In
 # style_linkage (panel shown by --inspector), a click on the crank's axle picks that joint.
+# Keys typed into the panel (a slider's value) are no controls.
 # Pictures never hold the panel unless --overlay asks for it.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -52,6 +53,17 @@ for ((tries = 0; tries < 20; tries++)); do
     awk -v s="$shown" 'BEGIN {exit !(s >= 0.3)}' && break
 done
 expect "top left pixels changed by I" "$shown" ">=" 0.3
+# Ctrl-click on the speed slider types its value in: keys are text there, not controls, so
+# I leaves the panel shown (and C saves nothing). Return ends the typing.
+xdotool mousemove --window "$WID" 120 69 sleep 0.3 keydown ctrl click 1 keyup ctrl ||
+    fail "xdotool could not ctrl-click"
+sleep 0.5
+press_keys "$WID" i c
+sleep 0.5
+shoot "$WID" typing
+expect "top left pixels changed while I was typed into the panel" \
+    "$(changed "$TMP/start.ppm" "$SHOT" 8 10 10 150 40 10 10)" ">=" 0.3
+press_keys "$WID" Return
 xdotool mousemove --window "$WID" "$gx" "$gy" sleep 0.3 click 1 || fail "xdotool could not click"
 save_samples
 near_csv "$CSV" "$ax" "$ay" "$az" || fail "the samples are not the gear's: $(head -3 "$CSV")"
