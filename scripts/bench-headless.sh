@@ -13,15 +13,9 @@ root=$(cd "$here/.." && pwd)
 build=${KIVO_BUILD_DIR:-$root/build}
 # shellcheck source=bench-lib.sh
 source "$here/bench-lib.sh"
-"$here/install-deps.sh" packages-demo.txt packages-xvfb.txt packages-test.txt packages-bench.txt
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target frame_bench kivo_textures
-cd "$build"
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+prepare_frame_bench
 out="$root/docs/performance/headless.txt"
 
-windowed() { xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; }
 offscreen() { env -u DISPLAY KIVO_BENCH_OFFSCREEN=1 "$@"; }
 pairs=9
 startup_ms() { "$@" ./frame_bench startup 0 | awk '/start to first frame/ {print $5}'; }

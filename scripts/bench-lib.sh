@@ -20,3 +20,18 @@ callgrind_total() {
     done
     echo "$t"
 }
+
+# Installs what the frame benchmark needs, builds it in $build (release with debug
+# information) and moves there; $dir is a temporary folder removed at exit. Needs $here
+# (the scripts' folder), $root and $build.
+prepare_frame_bench() {
+    "$here/install-deps.sh" packages-demo.txt packages-xvfb.txt packages-test.txt packages-bench.txt
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_BUILD_BENCH=ON >/dev/null
+    cmake --build "$build" -j"$(nproc)" --target frame_bench kivo_textures
+    cd "$build"
+    dir=$(mktemp -d)
+    trap 'rm -rf "$dir"' EXIT
+}
+
+# Runs a command in a window of its own under Xvfb.
+windowed() { xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; }
