@@ -1,5 +1,6 @@
 #include "linkage/LoopSolver.h"
 
+#include "linkage/ClosedForm.h"
 #include "linkage/LinkageModel.h"
 
 #include <algorithm>
@@ -62,9 +63,46 @@ LoopSolver::LoopSolver(const std::vector<int>& unknownJoints,
         constraintNames.push_back(s.what);
     }
     failed.resize(constraints.size() + 1);
+
+    // One joint between two known ones.
+    if (unknown.size() == 1 && distances.size() + onLines.size() == 2) {
+        const int j = unknown.front();
+        bool known = true;
+        for (const Distance& d : distances) {
+            if ((d.a == j) == (d.b == j)) known = false; // not tied to exactly this joint
+            formula.distances.push_back(d.a == j ? d : Distance{d.b, d.a, d.length, d.what});
+        }
+        for (const OnLine& s : onLines)
+            if (s.joint != j || s.lineA == j || s.lineB == j) known = false;
+        formula.onLines = onLines;
+        formula.usable = known;
+    }
+}
+
+int LoopSolver::solveByFormula(std::vector<Point2>& joints) {
+    const int j = unknown.front();
+    const Point2 previous = joints[j];
+    Point2 found{};
+    bool met = false;
+    const auto& ds = formula.distances;
+    const auto& ls = formula.onLines;
+    auto circle = [&](const Distance& d) { return Circle{joints[d.b], d.length}; };
+    auto line = [&](const OnLine& s) { return Line{joints[s.lineA], joints[s.lineB]}; };
+    if (ds.size() == 2)
+        met = meetCircles(circle(ds[0]), circle(ds[1]), previous, found);
+    else if (ds.size() == 1)
+        met = meetCircleLine(circle(ds[0]), line(ls[0]), previous, found);
+    else
+        met = meetLines(line(ls[0]), line(ls[1]), found);
+    dof = 0;
+    failedNames.clear();
+    if (!met) return SLVS_RESULT_INCONSISTENT;
+    joints[j] = found;
+    return SLVS_RESULT_OKAY;
 }
 
 void LoopSolver::drop(const std::string& what) {
+    formula.usable = false; // fewer constraints: no longer a joint between two known ones
     for (size_t i = 0; i < constraints.size(); ++i) {
         if (constraintNames[i] != what) continue;
         constraints.erase(constraints.begin() + i);
@@ -74,6 +112,7 @@ void LoopSolver::drop(const std::string& what) {
 }
 
 int LoopSolver::solve(std::vector<Point2>& joints, bool findFailed) {
+    if (formula.usable && !findFailed) return solveByFormula(joints);
     for (size_t j = 0; j < paramOf.size(); ++j) {
         if (paramOf[j] < 0) continue;
         params[paramOf[j]].val = joints[j].x;

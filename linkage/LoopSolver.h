@@ -14,6 +14,12 @@ struct Point2;
 // moves are the unknowns, the fixed and driven joints it touches are constants, all points
 // in one workplane (the linkage's plane). The system is built once; a solve only changes
 // the constants' values and starts from the joints' current positions.
+//
+// A loop of one joint tied by two constraints to known joints (two bars: two circles; a bar
+// and a slider's line; two lines) is solved by formula instead (ClosedForm.h), on the branch
+// nearest where the joint is, as the solver's Newton steps from there find it: a few hundred
+// instructions instead of the solver's set-up and iterations. Asked which constraints fail,
+// it still asks the solver.
 class LoopSolver {
   public:
     struct Distance {
@@ -44,6 +50,15 @@ class LoopSolver {
     void drop(const std::string& what);
 
   private:
+    // The one-joint block solved by formula, when the loop is one.
+    struct Formula {
+        bool usable = false;
+        std::vector<Distance> distances; // each from the joint to a known joint (b)
+        std::vector<OnLine> onLines;     // each the joint on a line of known joints
+    };
+    Formula formula;
+    int solveByFormula(std::vector<Point2>& joints);
+
     std::vector<int> unknown, constant;
     std::vector<int> paramOf; // per joint number: index of its u parameter, or -1
     std::vector<Slvs_Param> params;
