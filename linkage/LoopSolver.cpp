@@ -14,7 +14,10 @@ namespace {
 constexpr Slvs_hGroup constants = 1;
 constexpr Slvs_hGroup unknowns = 2;
 constexpr Slvs_hEntity workplane = 3;
+bool formulaWherePossible = true;
 } // namespace
+
+void LoopSolver::solveByFormulaWherePossible(bool on) { formulaWherePossible = on; }
 
 LoopSolver::LoopSolver(const std::vector<int>& unknownJoints,
                        const std::vector<int>& constantJoints,
@@ -112,7 +115,7 @@ void LoopSolver::drop(const std::string& what) {
 }
 
 int LoopSolver::solve(std::vector<Point2>& joints, bool findFailed) {
-    if (formula.usable && !findFailed) return solveByFormula(joints);
+    if (formula.usable && formulaWherePossible && !findFailed) return solveByFormula(joints);
     for (size_t j = 0; j < paramOf.size(); ++j) {
         if (paramOf[j] < 0) continue;
         params[paramOf[j]].val = joints[j].x;

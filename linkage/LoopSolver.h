@@ -22,6 +22,10 @@ struct Point2;
 // it still asks the solver.
 class LoopSolver {
   public:
+    // Whether one-joint loops are solved by formula (on at start). Off, every loop goes to
+    // SolveSpace: for comparing the two.
+    static void solveByFormulaWherePossible(bool on);
+
     struct Distance {
         int a, b;
         double length;
