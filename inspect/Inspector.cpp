@@ -13,14 +13,12 @@
 #include "mechanism/GearTrain.h"
 #include "mechanism/PartNames.h"
 #include "output/CheckedFile.h"
+#include "output/NumberedFiles.h"
 
 #include <GLFW/glfw3.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <vector>
 
 namespace kivo {
@@ -54,13 +52,8 @@ std::string nameToSelect, samplesAtEnd;
 // The part or joint called `name`, among every drawn part, device and linkage joint.
 Picked findByName(const std::string& name) {
     std::vector<Kivolet*> candidates = drawnParts();
-    std::vector<KivoDev*> pending(devices.begin(), devices.end());
-    while (!pending.empty()) {
-        KivoDev* device = pending.back();
-        pending.pop_back();
+    for (KivoDev* device : drawnDevices())
         candidates.push_back(device);
-        pending.insert(pending.end(), device->carried.begin(), device->carried.end());
-    }
     for (Kivolet* part : candidates) {
         if (pickedName({part, -1}) == name) return {part, -1};
         if (auto* linkage = dynamic_cast<Linkage*>(part))
@@ -68,6 +61,12 @@ Picked findByName(const std::string& name) {
                 if (pickedName({part, j}) == name) return {part, j};
     }
     return {};
+}
+
+// A crank's tip goes where the pointer is; a gear or slider moves by as much as the pointer
+// has since it took hold, so that taking hold never makes it jump.
+bool followsPointer(const DriverGrip& grip) {
+    return dynamic_cast<Linkage*>(grip.device) && grip.turns;
 }
 
 void forgetPart(const Kivolet* part) {
@@ -91,19 +90,17 @@ Picked pickUnderPointer(double x, double y) {
     return pickAt(lastView, gx, gy);
 }
 
-// The number at the end of the next free kivo-samples-NNNN.csv.
-int nextSamplesNumber = 1;
+std::string samplesName(int number) {
+    char name[40];
+    std::snprintf(name, sizeof name, "kivo-samples-%04d.csv", number);
+    return name;
+}
+NumberedFiles samplesFiles{samplesName};
 
-std::string nextSamplesName() {
-    for (;; ++nextSamplesNumber) {
-        char name[40];
-        std::snprintf(name, sizeof name, "kivo-samples-%04d.csv", nextSamplesNumber);
-        std::error_code error;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(name, error))) {
-            ++nextSamplesNumber;
-            return name;
-        }
-    }
+// The samples as the bytes of their CSV file.
+std::vector<unsigned char> samplesCsv() {
+    const std::string text = motionCsv(motion.samples());
+    return {text.begin(), text.end()};
 }
 
 void saveNextSamples() {
@@ -112,24 +109,15 @@ void saveNextSamples() {
                       "joint with the inspector shown)");
         return;
     }
-    const std::vector<unsigned char> bytes = [] {
-        const std::string text = motionCsv(motion.samples());
-        return std::vector<unsigned char>(text.begin(), text.end());
-    }();
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        const std::string name = nextSamplesName();
-        const std::string why = writeFileChecked(name, bytes, FileCreation::OnlyNew);
-        if (why.empty()) {
-            std::printf("%s\n", name.c_str());
-            std::fflush(stdout);
-            return;
-        }
-        if (why != std::strerror(EEXIST) && why != std::strerror(ELOOP)) {
-            reportProblem("cannot write " + name + ": " + why);
-            return;
-        }
-    }
-    reportProblem("cannot write the samples: every name tried was taken");
+    const std::vector<unsigned char> bytes = samplesCsv();
+    const std::string name = samplesFiles.write(
+        [&](const std::string& path) {
+            return writeFileChecked(path, bytes, FileCreation::OnlyNew);
+        },
+        "the samples");
+    if (name.empty()) return;
+    std::printf("%s\n", name.c_str());
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -209,9 +197,7 @@ bool saveSelectionSamples(const std::string& path) {
         reportProblem("cannot write " + path + ": nothing is picked");
         return false;
     }
-    const std::string text = motionCsv(motion.samples());
-    const std::string why =
-        writeFileChecked(path, std::vector<unsigned char>(text.begin(), text.end()));
+    const std::string why = writeFileChecked(path, samplesCsv());
     if (!why.empty()) reportProblem("cannot write " + path + ": " + why);
     return why.empty();
 }
@@ -291,16 +277,14 @@ void inspectorPointerMoved(double x, double y) {
     pointerY = y;
     pointerKnown = true;
     if (!shown || !mouseDragging) return;
-    double pointerValue = 0;
-    if (!gripValueAtPointer(heldGrip(), x, y, pointerValue)) return;
     const DriverGrip held = heldGrip();
+    double pointerValue = 0;
+    if (!gripValueAtPointer(held, x, y, pointerValue)) return;
     if (held.turns)
         pointerValue = lastPointerValue + std::remainder(pointerValue - lastPointerValue, 360.0);
     lastPointerValue = pointerValue;
-    // A crank's tip goes where the pointer is; a gear or slider moves by as much as the
-    // pointer has since it took hold, so that taking hold never makes it jump.
-    const bool absolute = dynamic_cast<Linkage*>(held.device) && held.turns;
-    holdGrip(held, absolute ? pointerValue : grabDriverValue + (pointerValue - grabPointerValue));
+    holdGrip(held, followsPointer(held) ? pointerValue
+                                        : grabDriverValue + (pointerValue - grabPointerValue));
 }
 
 void inspectorButton(int button, bool pressed) {
@@ -323,8 +307,7 @@ void inspectorButton(int button, bool pressed) {
         select(picked);
         grabPointerValue = lastPointerValue = pointerValue;
         grabDriverValue = gripValue(grip);
-        const bool absolute = dynamic_cast<Linkage*>(grip.device) && grip.turns;
-        holdGrip(grip, absolute ? pointerValue : grabDriverValue);
+        holdGrip(grip, followsPointer(grip) ? pointerValue : grabDriverValue);
         mouseDragging = true;
         return;
     }

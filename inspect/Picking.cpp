@@ -76,18 +76,16 @@ bool unproject(const FrameView& view, double x, double y, double z, Vec4& world)
     return true;
 }
 
-void collectParts(KivoDev& device, std::vector<Kivolet*>& out) {
-    for (Kivolet* part : device.parts)
-        if (!dynamic_cast<KivoDev*>(part) && part->visible && part->listId != 0)
-            out.push_back(part);
+// The device, then the devices it carries, in the order the passes draw them.
+void collectDevices(KivoDev& device, std::vector<KivoDev*>& out) {
+    out.push_back(&device);
     for (KivoDev* carried : device.carried)
-        collectParts(*carried, out);
+        collectDevices(*carried, out);
 }
 
-void collectLinkages(KivoDev& device, std::vector<Linkage*>& out) {
-    if (auto* linkage = dynamic_cast<Linkage*>(&device)) out.push_back(linkage);
-    for (KivoDev* carried : device.carried)
-        collectLinkages(*carried, out);
+// A part with a shape of its own that the passes draw (devices among parts draw nothing).
+bool drawsAShape(Kivolet* part) {
+    return !dynamic_cast<KivoDev*>(part) && part->visible && part->listId != 0;
 }
 
 const double floorPlane[4] = {0.0, 0.0, 1.0, 0.0}; // keeps z >= 0, as the frame draws
@@ -155,13 +153,20 @@ FrameView currentFrameView() {
     return view;
 }
 
+std::vector<KivoDev*> drawnDevices() {
+    std::vector<KivoDev*> found;
+    for (KivoDev* device : devices)
+        collectDevices(*device, found);
+    return found;
+}
+
 std::vector<Kivolet*> drawnParts() {
     std::vector<Kivolet*> parts;
     for (Kivolet* part : freeParts)
-        if (!dynamic_cast<KivoDev*>(part) && part->visible && part->listId != 0)
-            parts.push_back(part);
-    for (KivoDev* device : devices)
-        collectParts(*device, parts);
+        if (drawsAShape(part)) parts.push_back(part);
+    for (KivoDev* device : drawnDevices())
+        for (Kivolet* part : device->parts)
+            if (drawsAShape(part)) parts.push_back(part);
     return parts;
 }
 
@@ -233,13 +238,11 @@ Vec4 jointWorldPoint(Kivolet& linkage, int joint) {
 }
 
 Picked jointNear(const FrameView& view, double x, double y, double radius) {
-    std::vector<Linkage*> linkages;
-    for (KivoDev* device : devices)
-        collectLinkages(*device, linkages);
     std::vector<ScreenPoint> points;
     std::vector<Picked> joints;
-    for (Linkage* linkage : linkages) {
-        if (!linkage->visible) continue;
+    for (KivoDev* device : drawnDevices()) {
+        auto* linkage = dynamic_cast<Linkage*>(device);
+        if (!linkage || !linkage->visible) continue;
         const Pose world = worldPlacement(*linkage);
         const int count = static_cast<int>(linkage->model().joints().size());
         for (int j = 0; j < count; ++j) {

@@ -6,6 +6,7 @@
 
 namespace kivo {
 
+class KivoDev;
 class Kivolet;
 
 // What the pointer can point at: a part, or a joint of a linkage.
@@ -62,6 +63,9 @@ FrameView currentFrameView();
 // empty space. Leaves every GL state, the matrices included, as it found them.
 Kivolet* partAt(const FrameView& view, double x, double y);
 
+// Every device the scene passes draw, in their order: each device, then the devices it
+// carries.
+std::vector<KivoDev*> drawnDevices();
 // Every part the scene passes draw with a shape of its own, in drawing order.
 std::vector<Kivolet*> drawnParts();
 

@@ -36,17 +36,7 @@ Pose poseAlongZ(Point2 a, Point2 b, double z) {
     return p;
 }
 
-Pose compose(const Pose& outer, const Pose& inner) {
-    Pose out;
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) {
-            double sum = 0;
-            for (int k = 0; k < 4; ++k)
-                sum += outer.m[4 * k + r] * inner.m[4 * c + k];
-            out.m[4 * c + r] = sum;
-        }
-    return out;
-}
+Pose compose(const Pose& outer, const Pose& inner) { return times(outer, inner); }
 
 bool segmentsCross(Point2 a, Point2 b, Point2 c, Point2 d) {
     const double d1 = cross(c, d, a), d2 = cross(c, d, b);

@@ -28,17 +28,6 @@ struct Point {
 
 } // namespace
 
-Pose worldPlacement(Kivolet& part) {
-    Pose world = placement(part);
-    // A device's parts are drawn in its frame; a carried device in its carrier's.
-    // A device among another's parts is not drawn there: only its carriers place it.
-    auto* self = dynamic_cast<KivoDev*>(&part);
-    KivoDev* device = self ? self->carrier : part.owner;
-    for (; device; device = device->carrier)
-        world = times(placement(*device), world);
-    return world;
-}
-
 Vec4 transformedPoint(const Pose& m, double x, double y, double z) {
     return transformed(m, x, y, z);
 }
@@ -148,6 +137,15 @@ Pose carriersFrame(const KivoDev& device) {
     return frame;
 }
 } // namespace
+
+Pose worldPlacement(Kivolet& part) {
+    // A device among another's parts is not drawn there: only its carriers place it.
+    if (auto* device = dynamic_cast<KivoDev*>(&part))
+        return times(carriersFrame(*device), placement(*device));
+    // A device's parts are drawn in its frame.
+    if (part.owner) return times(worldPlacement(*part.owner), placement(part));
+    return placement(part);
+}
 
 void addDeviceCorners(KivoDev& device, std::vector<Vec4>& points) {
     addCorners(points, device, carriersFrame(device), true);

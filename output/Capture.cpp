@@ -4,6 +4,7 @@
 #include "draw/Report.h"
 #include "frame/FrameTime.h"
 #include "frame/Window.h"
+#include "output/NumberedFiles.h"
 #include "output/OffscreenFrame.h"
 #include "output/PngFile.h"
 #include "view/StageView.h"
@@ -104,18 +105,9 @@ struct Snapshot {
 };
 Snapshot theSnapshot;
 
-int nextFreeScreenshot = 1;
+NumberedFiles screenshots{screenshotName};
 
 void (*pictureOverlay)() = nullptr;
-
-// A name that is taken by a file, a folder or a link (even one that leads nowhere).
-bool nameTaken(const std::string& name) {
-    std::error_code error;
-    const auto type = std::filesystem::symlink_status(name, error).type();
-    // A name that cannot be looked at is left to the exclusive create to decide.
-    return type != std::filesystem::file_type::not_found &&
-           type != std::filesystem::file_type::none;
-}
 
 } // namespace
 
@@ -148,20 +140,11 @@ bool drawScreenshot(const std::string& path, int& width, int& height,
 std::string saveNextScreenshot() {
     Image image;
     if (!drawScreenshot("a screenshot", image.width, image.height, image.rgb)) return "";
-    // Created only where nothing has the name: a link planted under the next name, or a
-    // file made between the look and the write, moves the picture to the next number.
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        const std::string name = nextScreenshotName();
-        const std::string why =
-            writePngFile(name, image.width, image.height, image.rgb, PngCreation::OnlyNew);
-        if (why.empty()) return name;
-        if (why != std::strerror(EEXIST) && why != std::strerror(ELOOP)) {
-            reportProblem("cannot write " + name + ": " + why);
-            return "";
-        }
-    }
-    reportProblem("cannot write a screenshot: every name tried was taken");
-    return "";
+    return screenshots.write(
+        [&](const std::string& name) {
+            return writePngFile(name, image.width, image.height, image.rgb, PngCreation::OnlyNew);
+        },
+        "a screenshot");
 }
 
 std::string screenshotName(int number) {
@@ -170,11 +153,7 @@ std::string screenshotName(int number) {
     return name;
 }
 
-std::string nextScreenshotName() {
-    while (nameTaken(screenshotName(nextFreeScreenshot)))
-        ++nextFreeScreenshot;
-    return screenshotName(nextFreeScreenshot++);
-}
+std::string nextScreenshotName() { return screenshots.nextName(); }
 
 int recordingFrameCount(double framesPerSecond, double seconds) {
     const double frames = std::round(framesPerSecond * seconds);

@@ -312,9 +312,13 @@ bool frameStep() {
     // In pictures only when asked for: its frame rate differs from run to run. The
     // inspector's outlines and panel go with it.
     const bool overlayInRecording = overlayInPictures();
-    if (overlayInRecording) drawOverlay(), drawInspector();
+    auto drawOverFrame = [] {
+        drawOverlay();
+        drawInspector();
+    };
+    if (overlayInRecording) drawOverFrame();
     recordDrawnFrame();
-    if (!overlayInRecording) drawOverlay(), drawInspector();
+    if (!overlayInRecording) drawOverFrame();
     if (stageWindow) {
         watchForWindowLoss();
         // GLFW 3 delivers events on request, not inside the swap: poll right after it so
