@@ -267,7 +267,8 @@ void drawInspector() {
 
 void inspectAfterEvents() {
     if (!shown || !pointerKnown || mouseDragging) return;
-    hover = pickUnderPointer(pointerX, pointerY);
+    // Over the panel the pointer is on no part: no pick (it waits for the frame to be drawn).
+    hover = panelWantsPointer() ? Picked{} : pickUnderPointer(pointerX, pointerY);
 }
 
 bool inspectorHoldsPointer() { return shown && (mouseDragging || panelWantsPointer()); }
