@@ -36,7 +36,8 @@ save_samples() {
 
 start_xvfb 1280x1024
 
-read -r gx gy _ _ ax ay az < <("$probe" style_gears "Gear 1 of GearTrain") ||
+# The big wheel: the output gear (Gear 1) has the planet carrier's arms sweeping over it.
+read -r gx gy _ _ ax ay az < <("$probe" style_gears "Gear 3 of GearTrain") ||
     fail "pick_probe found no pixel for the gear"
 note "gear at window pixel $gx,$gy, world ($ax, $ay, $az)"
 start_app style_gears

@@ -1,7 +1,7 @@
 // pick_probe PROGRAM NAME: where to point in PROGRAM's window (style_gears or style_linkage,
 // at its start view and size) to pick the part or joint called NAME, as the inspector names
 // it, whatever the animation's time: a window pixel, from the top left, at which picking
-// finds it at every one of a few times of its first seconds. Prints
+// finds it at every twentieth of a second of its first 20 seconds. Prints
 //   x Y / at X Y Z
 // with the thing's world position at the last of those times. Drawn offscreen, so no
 // display is needed. Exit status 1 with a kivo: line when there is no such pixel.
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace kivo;
 
@@ -39,7 +40,11 @@ int main(int argc, char** argv) {
     const Picked wanted = selection();
     if (wanted.empty()) return 1; // said why
     const FrameView view = currentFrameView();
-    const double times[] = {0, 0.4, 0.9, 1.3, 2.2, 3.1};
+    // A click lands at whatever time a loaded machine reaches, so a pixel near a tooth must
+    // not do: 20 seconds are more than a turn of every gear and of the walker's crank, and in
+    // a twentieth of a second the driving gear turns 2 degrees, a tenth of a tooth.
+    std::vector<double> times;
+    for (int step = 0; step <= 400; ++step) times.push_back(0.05 * step);
     double cx = 0, cy = 0, depth = 0;
     projectPoint(view, pickedPoint(wanted), cx, cy, depth);
     // Out from the projected point in growing squares, the first pixel that picks it always.
@@ -62,6 +67,6 @@ int main(int argc, char** argv) {
                             view.viewport[3] - 1 - static_cast<int>(y), at.x, at.y, at.z);
                 return 0;
             }
-    reportProblem("no pixel picks '" + name + "' at every time tried");
+    reportProblem("no pixel picks '" + name + "' at every time of its first 20 seconds");
     return 1;
 }
