@@ -4,7 +4,11 @@
 #include "draw/Gl.h"
 #include "draw/ShapeRecorder.h"
 #include "draw/Solids.h"
+#include "mechanism/DetailBySize.h"
 #include "mechanism/PartShape.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace kivo {
 
@@ -13,6 +17,23 @@ Rail::Rail(float length, float diameter, float startBallDiameter, float endBallD
       endBallDiameter(endBallDiameter) {
     recordShape(
         *this, [this] { drawShape(); }, {}, Surface::closed);
+    // The line style outlines every facet, so fewer facets would show however small.
+    if (texturedStyle) {
+        recordCoarseShape(
+            *this, [this] { drawShape(true); }, {}, Surface::closed);
+        coarseBelowPixels = kivo::coarseBelowPixels(widest(), coarseDeparture());
+    }
+}
+
+double Rail::widest() const {
+    return std::max({static_cast<double>(diameter), static_cast<double>(startBallDiameter),
+                     static_cast<double>(endBallDiameter)});
+}
+
+double Rail::coarseDeparture() const {
+    // A polygon of n facets strays from the circle through its corners by r (1 - cos(pi/n)),
+    // the finer one less; a sphere's bands stray no more than its facets do.
+    return 0.5 * widest() * (1 - std::cos(3.141592653589793 / coarseSegments));
 }
 
 Vec4 Rail::pointAt(double t) {
@@ -20,8 +41,11 @@ Vec4 Rail::pointAt(double t) {
     return pointAlong(t * length, pose.column(2));
 }
 
-void Rail::drawShape() {
-    useSegments(24, 8);
+void Rail::drawShape(bool coarse) {
+    if (coarse)
+        useSegments(coarseSegments, coarseSegments);
+    else
+        useSegments(24, 8);
     recorder::colour(0.8f, 0.7f, 0.6f, 1.0f);
     bindTexture(bodyTexture);
     setTextureScale(1);

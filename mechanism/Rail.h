@@ -14,8 +14,15 @@ class Rail : public Kivolet {
     // t = 1 is the centre of the far ball.
     Vec4 pointAt(double t) override;
     // Issues the shape's GL calls in the local frame; the constructor records them once
-    // into listId, which is what draw replays.
-    void drawShape();
+    // into listId, which is what draw replays, and in the textured style once more with
+    // coarseSegments round rod and balls into coarseListId, drawn while the rail is so small
+    // on screen that the two cannot be told apart (DetailBySize.h).
+    void drawShape(bool coarse = false);
+    static constexpr int coarseSegments = 12;
+
+  private:
+    double widest() const; // of rod and balls
+    double coarseDeparture() const;
 };
 
 } // namespace kivo

@@ -1,7 +1,8 @@
-// Detail by size on screen, seen as the program shows it: style_gears' scene read back at
-// camera distances across the whole zoom range, drawn with detail by size and at full
-// detail, must look the same.
+// Detail by size on screen, seen as the programs show it: style_gears' and style_linkage's
+// scenes read back at camera distances across the whole zoom range, drawn with detail by
+// size and at full detail, must look the same.
 #include "draw/Gl.h"
+#include "linkage/JansenWalker.h"
 #include "mechanism/DetailBySize.h"
 #include "mechanism/GearTrain.h"
 #include "stage/Stage.h"
@@ -13,6 +14,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,14 +24,14 @@ using namespace kivo;
 namespace {
 constexpr int width = 800, height = 600;
 
-std::vector<unsigned char> frameAt(float distance, GearTrain& train, bool bySize) {
+std::vector<unsigned char> frameAt(float distance, KivoDev& device, bool bySize) {
     useDetailBySize(bySize);
     cameraDistance = distance;
     azimuthVelocity = elevationVelocity = 0;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     advanceCamera();
-    train.update(1.7f);
+    device.update(1.7f);
     drawFrame();
     return backBufferRgbTopFirst(width, height);
 }
@@ -45,51 +48,72 @@ int differingPixels(const std::vector<unsigned char>& a, const std::vector<unsig
     return differing;
 }
 
-// How many of the train's own four gears draw their coarse list under the current view.
-int coarseGears(GearTrain& train) {
-    int coarse = 0;
+// How many of the device's own parts of the given kind (gears, or rails: the walker's pins)
+// that have a coarse list draw it under the current view, and how many have one.
+template <class Kind> std::pair<int, int> coarseParts(KivoDev& device) {
+    int coarse = 0, withCoarse = 0;
     useDetailBySize(true);
-    train.recompute();
-    for (Gear* gear : {&train.driver, &train.wheel, &train.output, &train.sun}) {
-        gear->recompute();
+    device.recompute();
+    for (Kivolet* part : device.parts) {
+        if (!dynamic_cast<Kind*>(part) || part->coarseListId == 0) continue;
+        ++withCoarse;
+        part->recompute();
         glPushMatrix();
-        glMultMatrixd(train.pose.m);
-        glMultMatrixd(gear->pose.m);
-        coarse += listToDraw(*gear) == gear->coarseListId;
+        glMultMatrixd(device.pose.m);
+        glMultMatrixd(part->pose.m);
+        coarse += listToDraw(*part) == part->coarseListId;
         glPopMatrix();
     }
-    return coarse;
+    return {coarse, withCoarse};
 }
 } // namespace
 
 // From the nearest zoom to the farthest: the share of visibly differing pixels stays below
-// the reference images' tolerance, and far less; the coarse lists are in use from afar and
-// not from the start view in.
-TEST(DetailBySize, GearSceneLooksTheSameAtEveryCameraDistance) {
-    setupTestStage(true, 2, 5); // style_gears' stage
-    GearTrain train;
-    ASSERT_TRUE(frameStep());
-    int farCoarse = 0;
-    for (float distance : {minCameraDistance, 14.0f, startCameraDistance, 30.0f, 45.0f, 70.0f,
-                           100.0f, 150.0f, 250.0f, 400.0f, 650.0f, maxCameraDistance}) {
-        SCOPED_TRACE(testing::Message() << "camera distance " << distance);
-        const auto full = frameAt(distance, train, false);
-        const auto bySize = frameAt(distance, train, true);
-        const int coarse = coarseGears(train);
-        const int differing = differingPixels(full, bySize);
-        std::printf("distance %6.0f: %d of 4 gears coarse, %d pixels differ\n", distance, coarse,
-                    differing);
-        const double share = static_cast<double>(differing) / (width * height);
-        EXPECT_LT(share, 0.005); // the reference images' tolerance
-        // Teeth drawn visibly angular (all coarse from the start view in) move about 0.25 %
-        // of this picture's pixels; what a quarter-pixel departure moves stays far below.
-        EXPECT_LT(share, 0.0005);
-        if (distance == maxCameraDistance) farCoarse = coarse;
-        if (distance <= startCameraDistance) {
-            EXPECT_EQ(coarse, 0);
+// the reference images' tolerance, and far less; the coarse lists are in use from afar. The
+// gears keep their full lists from the start view in; the walker's pins, some 7 to 16 pixels
+// across there, are already coarse.
+TEST(DetailBySize, ScenesLookTheSameAtEveryCameraDistance) {
+    setupTestStage(true, 2, 5); // style_gears' and style_linkage's stage
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<KivoDev>()> make;
+        std::pair<int, int> (*coarse)(KivoDev&);
+        bool coarseAtStart;
+    } scenes[] = {
+        {"gears", [] { return std::make_unique<GearTrain>(); }, coarseParts<Gear>, false},
+        {"walker", [] { return std::make_unique<JansenWalker>(); }, coarseParts<Rail>, true},
+    };
+    for (const auto& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        const std::unique_ptr<KivoDev> device = scene.make();
+        ASSERT_TRUE(frameStep());
+        for (float distance : {minCameraDistance, 14.0f, startCameraDistance, 30.0f, 45.0f, 70.0f,
+                               100.0f, 150.0f, 250.0f, 400.0f, 650.0f, maxCameraDistance}) {
+            SCOPED_TRACE(testing::Message() << "camera distance " << distance);
+            const auto full = frameAt(distance, *device, false);
+            const auto bySize = frameAt(distance, *device, true);
+            const auto [coarse, withCoarse] = scene.coarse(*device);
+            const int differing = differingPixels(full, bySize);
+            std::printf("%s at %6.0f: %d of %d parts coarse, %d pixels differ\n", scene.name,
+                        distance, coarse, withCoarse, differing);
+            const double share = static_cast<double>(differing) / (width * height);
+            EXPECT_LT(share, 0.005); // the reference images' tolerance
+            // Teeth drawn visibly angular (all coarse from the start view in) move about
+            // 0.25 % of the gears' picture; what a quarter-pixel departure moves stays far
+            // below.
+            EXPECT_LT(share, 0.0005);
+            ASSERT_GT(withCoarse, 0);
+            if (distance == maxCameraDistance) {
+                EXPECT_EQ(coarse, withCoarse) << "far away every such part is coarse";
+            }
+            if (distance == startCameraDistance) {
+                EXPECT_EQ(coarse > 0, scene.coarseAtStart);
+            }
+            if (distance < startCameraDistance && !scene.coarseAtStart) {
+                EXPECT_EQ(coarse, 0);
+            }
         }
     }
-    EXPECT_EQ(farCoarse, 4) << "far away every gear should draw its coarse list";
     useDetailBySize(true);
 }
 
