@@ -50,6 +50,21 @@ std::unique_ptr<LinkageModel> sliderCrank() {
     return m;
 }
 
+// A plate tied to the ground by two bars and to a crank by a third: no joint is found from
+// two known ones, so SolveSpace solves the plate's three joints together either way.
+std::unique_ptr<LinkageModel> triad() {
+    auto m = std::make_unique<LinkageModel>("triad");
+    const int a = m->fixedJoint(0, 0), b = m->fixedJoint(4, 0), o = m->fixedJoint(5, 0.5);
+    const int tip = m->joint(4.5, 0.5);
+    const int p = m->joint(1, 2), q = m->joint(3, 2), s = m->joint(2, 0.5);
+    m->plate({p, q, s});
+    m->bar(a, p, std::sqrt(5.0));
+    m->bar(b, q, std::sqrt(5.0));
+    m->bar(tip, s, 2.7);
+    m->crank(o, tip, [](double t) { return 180 + angleAt(static_cast<int>(std::lround(t))); });
+    return m;
+}
+
 std::unique_ptr<LinkageModel> jansen() {
     // Its crank turns at 1 degree a "second", so time t gives angleAt through a rescale.
     auto m = std::make_unique<LinkageModel>(jansenWalkerModel(1, 1));
@@ -63,10 +78,12 @@ TEST(FormulaAgreement, EveryTestLinkageSolvesTheSameByFormulaAndBySolveSpace) {
         const char* name;
         std::function<std::unique_ptr<LinkageModel>()> build;
         bool degreesAsTime; // the model's own driver runs at 1 degree a second
-    } cases[] = {{"four-bar open", [] { return fourBar(false); }, false},
-                 {"four-bar crossed", [] { return fourBar(true); }, false},
-                 {"slider-crank", sliderCrank, false},
-                 {"Jansen leg pair", jansen, true}};
+        bool byFormula;     // every joint is found by formula (else SolveSpace solves both)
+    } cases[] = {{"four-bar open", [] { return fourBar(false); }, false, true},
+                 {"four-bar crossed", [] { return fourBar(true); }, false, true},
+                 {"slider-crank", sliderCrank, false, true},
+                 {"Jansen leg pair", jansen, true, true},
+                 {"triad", triad, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LoopSolver::solveByFormulaWherePossible(true);
@@ -102,7 +119,11 @@ TEST(FormulaAgreement, EveryTestLinkageSolvesTheSameByFormulaAndBySolveSpace) {
         // the same place to SolveSpace's own tolerance: its poses leave bars up to about
         // 1e-8 of their lengths off, the formula's to rounding.
         EXPECT_LT(worst / longest, 5e-8);
-        EXPECT_LT(formulaOff / longest, 1e-12);
+        if (c.byFormula) {
+            EXPECT_LT(formulaOff / longest, 1e-12);
+        } else {
+            EXPECT_EQ(worst, 0) << "a triad is SolveSpace's either way";
+        }
         std::printf("%s: apart by %.3g of the longest bar; bars off by %.3g (formula), %.3g "
                     "(SolveSpace)\n",
                     c.name, worst / longest, formulaOff / longest, solverOff / longest);
