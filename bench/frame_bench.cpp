@@ -30,8 +30,9 @@
 // a part picked and the pointer at the centre: a pick for the hover, the outlines, the
 // motion's samples and, with a window, the panel.
 // CHOICES: "all" (the default), "none", or a comma-separated list of the recording choices to
-// keep on: strips, floor, blend, shared, baked, clip, grouped, cull; and bysize, detail by
-// size on screen (DetailBySize.h), which is no recording choice but is switched the same way.
+// keep on: strips, floor, blend, shared, baked, clip, grouped, cull, byimage; and bysize,
+// detail by size on screen (DetailBySize.h), which is no recording choice but is switched the
+// same way.
 #include "ReferenceGears.h"
 #include "ReferenceScene.h"
 #include "draw/DrawState.h"
@@ -99,7 +100,7 @@ double msSinceProcessStart() {
 bool parseChoices(const std::string& text) {
     RecordingChoices& c = recordingChoices;
     if (text == "all") return true;
-    c = RecordingChoices{false, false, false, false, false, false, false, false};
+    c = RecordingChoices{false, false, false, false, false, false, false, false, false};
     useDetailBySize(false);
     if (text == "none") return true;
     std::size_t at = 0;
@@ -114,6 +115,7 @@ bool parseChoices(const std::string& text) {
                      : name == "clip"    ? &c.clipOnlyAcrossFloor
                      : name == "grouped" ? &c.groupedByTexture
                      : name == "cull"    ? &c.cullClosedSolids
+                     : name == "byimage" ? &c.drawnByImage
                                          : nullptr;
         if (name == "bysize") {
             useDetailBySize(true);
@@ -243,10 +245,11 @@ int numberAfter(const std::string& scene, const char* prefix) {
 
 int main(int argc, char** argv) {
     if (argc < 3 || !parseChoices(argc > 3 ? argv[3] : "all")) {
-        std::fprintf(stderr,
-                     "usage: %s SCENE FRAMES "
-                     "[all|none|strips,floor,blend,shared,baked,clip,grouped,cull,bysize]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s SCENE FRAMES "
+            "[all|none|strips,floor,blend,shared,baked,clip,grouped,cull,byimage,bysize]\n",
+            argv[0]);
         return 2;
     }
     const std::string scene = argv[1];

@@ -25,6 +25,11 @@ int gearTexture = 0;
 
 int takeListId() { return ++nextListId; }
 
+int takeExtraListId() {
+    static int nextExtra = 1 << 24;
+    return nextExtra--;
+}
+
 void bindTexture(int id) { recorder::bindTexture(id); }
 
 void setTextureScale(double scale) { textureScale = scale; }

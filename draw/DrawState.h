@@ -34,6 +34,10 @@ extern int gearTexture;    // a gear's toothed faces
 
 // Hands out the next display-list id.
 int takeListId();
+// Hands out an id for a list a part keeps besides its shape's (its shape in less detail, its
+// images' facets), counting down from 2^24: the shapes' own ids stay consecutive, and the
+// ids glGenLists hands out (past the highest in use) never meet one of these.
+int takeExtraListId();
 
 // Binds a texture id as stored, -1 included (that draws the surface untextured).
 void bindTexture(int id);

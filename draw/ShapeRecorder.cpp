@@ -90,9 +90,19 @@ struct State {
     // Baking keeps the shape's primitives here and writes them into the list at its end.
     bool opaque = false;
     bool orientFacets = false;
+    bool imageLists = false;
+    bool grouped = false; // written as triangles gathered by texture
     std::vector<Primitive> primitives;
+    std::vector<ImageRun> imageRuns;
 };
 State state;
+
+// The last shape's primitives and image runs, until writeImageRuns writes the runs' lists.
+struct PendingRuns {
+    std::vector<Primitive> primitives;
+    std::vector<ImageRun> runs;
+    bool grouped = false; // as triangles gathered by texture, else primitive by primitive
+} pending;
 
 void grow(ShapeBounds& b, const double p[3]) {
     for (int i = 0; i < 3; ++i) {
@@ -283,6 +293,55 @@ void writeInOrder() {
     }
 }
 
+// One texture's primitives of `primitives` as they were given: each with its colour if it has
+// one, and runs of different modes separated as separateRun does.
+void writeInOrderOf(const std::vector<Primitive>& primitives, int texture) {
+    unsigned runMode = 0;
+    const float* colour = nullptr;
+    for (const Primitive& p : primitives) {
+        if (!p.textured || p.texture != texture) continue;
+        if (p.coloured && (!colour || !sameColour(colour, p.colour))) {
+            glColor4fv(p.colour);
+            colour = p.colour;
+        }
+        if (runMode != 0 && runMode != p.mode) glMatrixMode(GL_MODELVIEW);
+        runMode = p.mode;
+        glBegin(p.mode);
+        for (const Corner& c : p.turnedRound ? turnedRound(p) : p.corners)
+            sendCorner(c);
+        glEnd();
+    }
+}
+
+// Whether an opaque shape drawn texture after texture may put each texture's primitives in
+// a list of its own: every primitive textured, each texture's primitives one after another,
+// and all with a colour or none (none take the colour current when the part is drawn).
+bool canSplitInOrder() {
+    if (!state.imageLists || !state.opaque || state.primitives.empty()) return false;
+    std::vector<int> seen;
+    for (std::size_t i = 0; i < state.primitives.size(); ++i) {
+        const Primitive& p = state.primitives[i];
+        if (!p.textured || p.coloured != state.primitives.front().coloured) return false;
+        if (i > 0 && state.primitives[i - 1].texture == p.texture) continue;
+        if (std::find(seen.begin(), seen.end(), p.texture) != seen.end()) return false;
+        seen.push_back(p.texture);
+    }
+    return true;
+}
+
+// The shape's list binds each texture and calls the list of its primitives.
+void writeSplitInOrder() {
+    for (std::size_t i = 0; i < state.primitives.size(); ++i) {
+        const int texture = state.primitives[i].texture;
+        if (i > 0 && state.primitives[i - 1].texture == texture) continue;
+        bindRecorded(texture);
+        const ImageRun run{texture, takeExtraListId()};
+        glCallList(static_cast<GLuint>(run.list));
+        state.runMode = 0;
+        state.imageRuns.push_back(run);
+    }
+}
+
 // Whether the primitives may be written as triangles gathered by texture: an opaque shape
 // of facets only, all with a colour or none (a colour is then given per vertex), and any
 // untextured ones before the first binding (they draw with the caller's texture).
@@ -313,38 +372,55 @@ bool canGroup() {
     return true;
 }
 
+// One texture's facets (or the untextured ones) of `primitives` as one run of triangles.
+void writeRun(const std::vector<Primitive>& primitives, bool textured, int texture) {
+    std::vector<std::size_t> corners;
+    glBegin(GL_TRIANGLES);
+    for (const Primitive& p : primitives) {
+        if (p.textured != textured || (textured && p.texture != texture)) continue;
+        triangleCorners(p.mode, p.corners.size(), corners);
+        if (p.turnedRound)
+            for (std::size_t i = 0; i + 2 < corners.size(); i += 3)
+                std::swap(corners[i + 1], corners[i + 2]);
+        for (std::size_t i : corners) {
+            if (p.coloured) glColor4fv(p.colour);
+            sendCorner(p.corners[i]);
+        }
+    }
+    glEnd();
+}
+
 // Each texture's facets as one run of triangles, the textures in the order they were first
 // asked for: a texture binding is what makes Mesa start a new draw, each costing about as
-// much as a small part's vertices.
+// much as a small part's vertices. With image lists, each run goes into a list of its own
+// (every facet textured: untextured ones would draw with whatever texture was bound).
 void writeGrouped() {
     std::vector<std::pair<bool, int>> order; // (textured, texture), first use first
     for (const Primitive& p : state.primitives) {
         const std::pair<bool, int> key{p.textured, p.texture * p.textured};
         if (std::find(order.begin(), order.end(), key) == order.end()) order.push_back(key);
     }
-    std::vector<std::size_t> corners;
+    const bool split = state.imageLists && std::all_of(order.begin(), order.end(),
+                                                       [](const auto& key) { return key.first; });
+    state.grouped = true;
     for (const auto& [textured, texture] : order) {
         if (textured) bindRecorded(texture);
-        glBegin(GL_TRIANGLES);
-        for (const Primitive& p : state.primitives) {
-            if (p.textured != textured || (textured && p.texture != texture)) continue;
-            triangleCorners(p.mode, p.corners.size(), corners);
-            if (p.turnedRound)
-                for (std::size_t i = 0; i + 2 < corners.size(); i += 3)
-                    std::swap(corners[i + 1], corners[i + 2]);
-            for (std::size_t i : corners) {
-                if (p.coloured) glColor4fv(p.colour);
-                sendCorner(p.corners[i]);
-            }
+        if (!split) {
+            writeRun(state.primitives, textured, texture);
+            continue;
         }
-        glEnd();
+        const ImageRun run{texture, takeExtraListId()};
+        glCallList(static_cast<GLuint>(run.list));
+        state.runMode = 0;
+        state.imageRuns.push_back(run);
     }
 }
 
 } // namespace
 
-void beginShape(bool bake, bool opaque, ShapeCapture* capture, bool orientFacets) {
+void beginShape(bool bake, bool opaque, ShapeCapture* capture, bool orientFacets, bool imageLists) {
     state = State{};
+    state.imageLists = imageLists;
     state.inShape = true;
     state.bake = bake;
     state.opaque = opaque;
@@ -358,13 +434,31 @@ RecordedShape endShape() {
         shape.facesOutward = state.orientFacets && orientFacets();
         if (canGroup())
             writeGrouped();
+        else if (canSplitInOrder())
+            writeSplitInOrder();
         else
             writeInOrder();
         recordWantedState(); // the list leaves the texture and colour as asked
     }
     shape.bounds = state.bounds;
+    shape.imageRuns = state.imageRuns;
+    pending = {};
+    if (!state.imageRuns.empty())
+        pending = {std::move(state.primitives), state.imageRuns, state.grouped};
     state = State{};
     return shape;
+}
+
+void writeImageRuns() {
+    for (const ImageRun& run : pending.runs) {
+        glNewList(static_cast<GLuint>(run.list), GL_COMPILE);
+        if (pending.grouped)
+            writeRun(pending.primitives, true, run.texture);
+        else
+            writeInOrderOf(pending.primitives, run.texture);
+        glEndList();
+    }
+    pending = {};
 }
 
 bool baking() { return state.bake; }

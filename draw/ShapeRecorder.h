@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 namespace kivo {
 
 class ShapeCapture;
@@ -22,6 +24,11 @@ struct RecordingChoices {
     // behind their own front faces they are never seen, yet each is rasterized and
     // depth-tested. Lists are unchanged; only the frame step's passes cull.
     bool cullClosedSolids = true;
+    // A baked opaque shape's images (grouped, or already drawn one after another) are written
+    // each into a list of its own, which the shape's list binds and calls in turn; on screen
+    // a device then draws one image's facets of all its parts before the next image's
+    // (drawPartsByImage), instead of binding every image once per part.
+    bool drawnByImage = true;
 };
 extern RecordingChoices recordingChoices;
 
@@ -49,8 +56,15 @@ namespace recorder {
 // recorded as without it. With `orientFacets` (baking only), a primitive whose facets all
 // wind against their normals is written turned round: GL tells front from back by winding
 // alone, and the solids wind some faces either way.
+// With `imageLists` (the shape's list compiled, not executed), an opaque baked shape
+// puts each texture's facets into a list of its own (see RecordedShape::imageRuns).
 void beginShape(bool bake, bool opaque = false, ShapeCapture* capture = nullptr,
-                bool orientFacets = false);
+                bool orientFacets = false, bool imageLists = false);
+// One texture's facets of a shape, in a list of their own that binds nothing.
+struct ImageRun {
+    int texture = 0;
+    int list = 0;
+};
 // What recording a shape learnt of it.
 struct RecordedShape {
     ShapeBounds bounds;
@@ -58,8 +72,13 @@ struct RecordedShape {
     // to (facets of no area aside): on a closed surface with outward normals, the faces
     // turned away from the eye are then the ones GL sees wound clockwise.
     bool facesOutward = false;
+    // The shape's facets texture by texture, when written so: the shape's list binds each
+    // texture and calls its run's list. The runs' lists are written by writeImageRuns, once
+    // the shape's own list is closed (a list cannot be opened inside another).
+    std::vector<ImageRun> imageRuns;
 };
 RecordedShape endShape();
+void writeImageRuns();
 bool baking();
 // The texture a surface of the shape being recorded binds for `id`: the body texture in
 // place of another object made from the same image, when that choice is on.

@@ -113,15 +113,15 @@ void KivoDev::adoptParts(std::initializer_list<Kivolet*> named) {
 }
 
 namespace {
-// Runs `eachPart` on every part, then `eachCarried` on every carried device, inside the
-// device's frame.
+// Runs `allParts` on the device's parts, then `eachCarried` on every carried device, inside
+// the device's frame.
 //
 // GL's model-view stack is short (32 matrices in Mesa), and every carried device would take
 // one more: past the limit a push fails and the parts land in their carrier's place. A frame
 // that would leave no room for its parts' own push keeps the matrix it must restore on the
 // processor instead, so a chain of carried devices draws right at any depth.
-template <typename EachPart, typename EachCarried>
-void inDeviceFrame(KivoDev& device, EachPart eachPart, EachCarried eachCarried) {
+template <typename AllParts, typename EachCarried>
+void inDeviceFrame(KivoDev& device, AllParts allParts, EachCarried eachCarried) {
     device.recompute();
     GLint depth = 0, most = 0;
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
@@ -134,8 +134,7 @@ void inDeviceFrame(KivoDev& device, EachPart eachPart, EachCarried eachCarried) 
         glGetDoublev(GL_MODELVIEW_MATRIX, saved);
     glMultMatrixd(device.pose.m);
     glTranslatef(0.0f, 0.0f, static_cast<float>(device.lift));
-    for (Kivolet* part : device.parts)
-        eachPart(*part);
+    allParts(device.parts);
     for (KivoDev* carried : device.carried)
         eachCarried(*carried);
     if (onStack)
@@ -194,21 +193,23 @@ void KivoDev::draw() {
     // has nothing to cut.
     const bool unclipped = clipCutsNothing(*this);
     if (unclipped) glDisable(GL_CLIP_PLANE0);
-    inDeviceFrame(
-        *this, [](Kivolet& part) { part.draw(); }, [](KivoDev& device) { device.draw(); });
+    inDeviceFrame(*this, drawPartsByImage, [](KivoDev& device) { device.draw(); });
     if (unclipped) glEnable(GL_CLIP_PLANE0);
 }
 
 void KivoDev::drawPartsAfterGround() {
     inDeviceFrame(
-        *this, [](Kivolet& part) { part.drawAfterGround(); },
+        *this,
+        [](const std::vector<Kivolet*>& parts) {
+            for (Kivolet* part : parts)
+                part->drawAfterGround();
+        },
         [](KivoDev& device) { device.drawPartsAfterGround(); });
 }
 
 void drawScene() {
     const ScreenViewForPass view; // sizes the parts with a coarse list on screen
-    for (Kivolet* part : freeParts)
-        part->draw();
+    drawPartsByImage(freeParts);
     for (KivoDev* device : devices)
         device->draw();
 }

@@ -5,6 +5,9 @@
 #include "mechanism/DetailBySize.h"
 #include "mechanism/KivoDev.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace kivo {
 
 std::vector<Kivolet*> freeParts;
@@ -78,6 +81,36 @@ Vec4 Kivolet::pointAlong(double t, Vec4 d) const {
     return {pose[12] + t * d.x, pose[13] + t * d.y, pose[14] + t * d.z, 1.0};
 }
 
+namespace {
+// Lists set colours of their own (a beam's plates, a rail's balls), so a tint cannot be a
+// current colour: it is the light's instead, which multiplies every lit colour. True when
+// there is one, pushed with the lighting attributes.
+bool pushTint(const float tint[3]) {
+    if (tint[0] == 1.0f && tint[1] == 1.0f && tint[2] == 1.0f) return false;
+    glPushAttrib(GL_LIGHTING_BIT);
+    float diffuse[4], ambient[4], sceneAmbient[4];
+    glGetLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glGetLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    glGetFloatv(GL_LIGHT_MODEL_AMBIENT, sceneAmbient);
+    for (int i = 0; i < 3; ++i) {
+        diffuse[i] *= tint[i];
+        ambient[i] *= tint[i];
+        sceneAmbient[i] *= tint[i];
+    }
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, sceneAmbient);
+    return true;
+}
+
+void pushPose(Kivolet& part) {
+    part.recompute();
+    glPushMatrix();
+    glMultMatrixd(part.pose.m);
+    glTranslatef(0.0f, 0.0f, static_cast<float>(part.lift));
+}
+} // namespace
+
 void Kivolet::draw() {
     if (!visible) return;
     glEnable(GL_LIGHTING);
@@ -88,31 +121,11 @@ void Kivolet::draw() {
         glShadeModel(GL_SMOOTH);
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     }
-    // Lists set colours of their own (a beam's plates, a rail's balls), so a tint cannot
-    // be a current colour: it is the light's instead, which multiplies every lit colour.
-    const bool tinted = tint[0] != 1.0f || tint[1] != 1.0f || tint[2] != 1.0f;
-    if (tinted) {
-        glPushAttrib(GL_LIGHTING_BIT);
-        float diffuse[4], ambient[4], sceneAmbient[4];
-        glGetLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
-        glGetLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
-        glGetFloatv(GL_LIGHT_MODEL_AMBIENT, sceneAmbient);
-        for (int i = 0; i < 3; ++i) {
-            diffuse[i] *= tint[i];
-            ambient[i] *= tint[i];
-            sceneAmbient[i] *= tint[i];
-        }
-        glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
-        glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
-        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, sceneAmbient);
-    }
-    recompute();
+    const bool tinted = pushTint(tint);
     glMatrixMode(GL_TEXTURE);
     glPushMatrix();
     glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glMultMatrixd(pose.m);
-    glTranslatef(0.0f, 0.0f, static_cast<float>(lift));
+    pushPose(*this);
     const bool cull = closedSolid && cullClosedParts;
     if (cull) glEnable(GL_CULL_FACE);
     // Small on screen, a part with a coarse list draws that instead. Devices are parts
@@ -126,6 +139,64 @@ void Kivolet::draw() {
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
+}
+
+void drawPartsByImage(const std::vector<Kivolet*>& parts) {
+    GLint mode = GL_RENDER;
+    glGetIntegerv(GL_RENDER_MODE, &mode);
+    // Each part's runs (full or coarse, as draw would choose), and the images in the order
+    // the parts first use them.
+    struct Chosen {
+        Kivolet* part;
+        const std::vector<recorder::ImageRun>* runs;
+    };
+    static std::vector<Chosen> chosen;
+    static std::vector<int> images;
+    chosen.clear();
+    images.clear();
+    if (mode == GL_RENDER && recordingChoices.drawnByImage)
+        for (Kivolet* part : parts) {
+            if (!part->drawnByImageRuns()) continue;
+            bool coarse = false;
+            if (part->coarseListId != 0) {
+                pushPose(*part);
+                coarse = listToDraw(*part) == part->coarseListId;
+                glPopMatrix();
+            }
+            chosen.push_back({part, coarse ? &part->coarseImageRuns : &part->imageRuns});
+            for (const recorder::ImageRun& run : *chosen.back().runs)
+                if (std::find(images.begin(), images.end(), run.texture) == images.end())
+                    images.push_back(run.texture);
+        }
+    // What every such list sets before its facets: lit, smooth, filled and textured.
+    if (!chosen.empty()) {
+        glEnable(GL_LIGHTING);
+        glShadeModel(GL_SMOOTH);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glEnable(GL_TEXTURE_2D);
+    }
+    for (int image : images) {
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(image));
+        for (const Chosen& c : chosen)
+            for (const recorder::ImageRun& run : *c.runs) {
+                if (run.texture != image) continue;
+                Kivolet& part = *c.part;
+                glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+                const bool tinted = pushTint(part.tint);
+                pushPose(part);
+                const bool cull = part.closedSolid && cullClosedParts;
+                if (cull) glEnable(GL_CULL_FACE);
+                if (part.listBlendsOff) glDisable(GL_BLEND);
+                glCallList(static_cast<GLuint>(run.list));
+                if (part.listBlendsOff) glEnable(GL_BLEND);
+                if (cull) glDisable(GL_CULL_FACE);
+                if (tinted) glPopAttrib();
+                glPopMatrix();
+            }
+    }
+    // The rest in their order, after the opaque parts drawn above.
+    for (Kivolet* part : parts)
+        if (chosen.empty() || !part->drawnByImageRuns() || mode != GL_RENDER) part->draw();
 }
 
 } // namespace kivo

@@ -47,6 +47,11 @@ class Kivolet {
     float tint[3] = {1.0f, 1.0f, 1.0f};
     // What the user called it (setName); empty: a name from its kind and owner (nameOf).
     std::string givenName;
+    // The shape's images, each with a list of its facets (recorder::ImageRun), for listId and
+    // coarseListId, when they were recorded so: drawPartsByImage draws such parts image by
+    // image. Empty: the part is drawn by its list alone.
+    std::vector<recorder::ImageRun> imageRuns, coarseImageRuns;
+    bool listBlendsOff = false; // the list switches blending off around itself
     // The textured shape's triangles, kept only while shapeCaptureWanted (for an export).
     std::shared_ptr<const CapturedShape> capturedShape;
 
@@ -96,6 +101,10 @@ class Kivolet {
     // position + t*d (w = 1); does not recompute first.
     Vec4 pointAlong(double t, Vec4 d) const;
     Vec4 midpoint() { return pointAt(0.5); }
+    // Whether drawPartsByImage may draw it by its image runs.
+    bool drawnByImageRuns() const {
+        return visible && !imageRuns.empty() && (coarseListId == 0 || !coarseImageRuns.empty());
+    }
     Vec4 endPoint() { return pointAt(1.0); }
 
     // Draws the list under the pose; saves and restores both the model-view and the
@@ -109,6 +118,13 @@ class Kivolet {
 // Called by every part's destructor, when set: a room above that keeps parts by address
 // (what the user picked) forgets them before they go.
 extern void (*partGoneHook)(const Kivolet* part);
+
+// Draws the parts as each one's draw would. On screen (GL_RENDER), the parts recorded with
+// image runs go first, image by image: every such part's facets of one image, then of the
+// next, so that each image is bound once for all of them rather than once per part (a
+// texture change costs llvmpipe a copy of its rasteriser state, 33 kB); the other parts
+// follow in their order. Feedback and selection draw every part by its list, in order.
+void drawPartsByImage(const std::vector<Kivolet*>& parts);
 
 // Parts not adopted by any device, in order of construction (devices included).
 extern std::vector<Kivolet*> freeParts;

@@ -56,10 +56,11 @@ std::shared_ptr<const CapturedShape> captureTexturedShape(const std::function<vo
 }
 } // namespace
 
-void recordShape(Kivolet& part, const std::function<void()>& draw,
-                 std::initializer_list<int> images, Surface surface) {
+namespace {
+void recordShapeAs(int list, Kivolet& part, const std::function<void()>& draw,
+                   std::initializer_list<int> images, Surface surface) {
     checkContextForRecording();
-    part.listId = takeListId();
+    part.listId = list;
     glNewList(static_cast<GLuint>(part.listId), shapeListMode);
     // The parts' colours are opaque; with opaque images too nothing of theirs needs blending,
     // which the stage keeps on for whatever else is drawn.
@@ -75,25 +76,39 @@ void recordShape(Kivolet& part, const std::function<void()>& draw,
     // surfaces: only opaque textured solids may lose their turned-away faces.
     const bool cullable =
         surface == Surface::closed && opaqueImages && recordingChoices.cullClosedSolids;
+    // Lists of their own for the shape's images only while compiling: a run's list is
+    // written after the shape's, which would call it empty while executing.
+    const bool imageLists = recordingChoices.drawnByImage && shapeListMode == GL_COMPILE;
     recorder::beginShape(texturedStyle && recordingChoices.bakedTransforms, opaqueImages,
-                         captureHere ? &capture : nullptr, cullable);
+                         captureHere ? &capture : nullptr, cullable, imageLists);
     draw();
     const recorder::RecordedShape recorded = recorder::endShape();
     part.shapeBounds = recorded.bounds;
     part.closedSolid = cullable && recorded.facesOutward;
     if (opaque) glEnable(GL_BLEND);
     glEndList();
+    recorder::writeImageRuns();
+    part.imageRuns = recorded.imageRuns;
+    part.listBlendsOff = opaque;
     if (captureHere)
         part.capturedShape = std::make_shared<const CapturedShape>(capture.take());
     else if (shapeCaptureWanted)
         part.capturedShape = captureTexturedShape(draw);
 }
+} // namespace
+
+void recordShape(Kivolet& part, const std::function<void()>& draw,
+                 std::initializer_list<int> images, Surface surface) {
+    recordShapeAs(takeListId(), part, draw, images, surface);
+}
 
 void recordCoarseShape(Kivolet& part, const std::function<void()>& draw,
                        std::initializer_list<int> images, Surface surface) {
-    // Recorded by recordShape itself, so the coarse list makes every choice the full one
-    // makes; what it sets besides the list is then put back.
+    // Recorded as the full shape is, so the coarse list makes every choice the full one
+    // makes; what it sets besides the list is then put back. Its id is an extra one: each
+    // part's own shape takes the next id of nextListId.
     const int32_t full = part.listId;
+    std::vector<recorder::ImageRun> fullRuns = part.imageRuns;
     const ShapeBounds bounds = part.shapeBounds;
     const bool closedFull = part.closedSolid;
     // An export shows the full shape; a test reading the commands as they are recorded
@@ -102,11 +117,13 @@ void recordCoarseShape(Kivolet& part, const std::function<void()>& draw,
     const unsigned listMode = shapeListMode;
     shapeCaptureWanted = false;
     shapeListMode = GL_COMPILE;
-    recordShape(part, draw, images, surface);
+    recordShapeAs(takeExtraListId(), part, draw, images, surface);
     shapeCaptureWanted = captureWanted;
     shapeListMode = listMode;
     part.coarseListId = part.listId;
     part.listId = full;
+    part.coarseImageRuns = std::move(part.imageRuns);
+    part.imageRuns = std::move(fullRuns);
     part.shapeBounds = bounds;
     // One flag culls whichever list draws: only when both face the way their normals point.
     part.closedSolid = closedFull && part.closedSolid;
