@@ -29,10 +29,10 @@ constexpr int width = 800, height = 600;
 // The frame as the stage draws it, of a scene built with drawing by image on (its parts'
 // images in lists of their own, drawn image by image) or off (each part's list holds its
 // facets itself, drawn part by part).
-std::vector<unsigned char> frameDrawn(const std::function<std::unique_ptr<KivoDev>()>& make,
+std::vector<unsigned char> frameDrawn(const std::function<std::shared_ptr<KivoDev>()>& make,
                                       bool byImage, float distance) {
     recordingChoices.drawnByImage = byImage;
-    const std::unique_ptr<KivoDev> device = make();
+    const std::shared_ptr<KivoDev> device = make();
     cameraDistance = distance;
     frameStep();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -66,12 +66,12 @@ TEST(DrawByImage, ScenesLookExactlyAsDrawnPartByPart) {
     azimuthVelocity = elevationVelocity = 0;
     const struct {
         const char* name;
-        std::function<std::unique_ptr<KivoDev>()> make;
+        std::function<std::shared_ptr<KivoDev>()> make;
     } scenes[] = {
-        {"gears", [] { return std::make_unique<GearTrain>(); }},
+        {"gears", [] { return std::make_shared<GearTrain>(); }},
         {"walker",
          [] {
-             auto walker = std::make_unique<JansenWalker>();
+             auto walker = std::make_shared<JansenWalker>();
              walker->beamOfBar(3).setTint(1.0f, 0.3f, 0.3f);
              for (Kivolet* part : walker->parts)
                  if (dynamic_cast<Rail*>(part)) {
@@ -84,7 +84,7 @@ TEST(DrawByImage, ScenesLookExactlyAsDrawnPartByPart) {
     for (const auto& scene : scenes) {
         SCOPED_TRACE(scene.name);
         {
-            const std::unique_ptr<KivoDev> device = scene.make();
+            const std::shared_ptr<KivoDev> device = scene.make();
             int byImage = 0;
             for (const Kivolet* part : device->parts)
                 byImage += part->drawnByImageRuns();

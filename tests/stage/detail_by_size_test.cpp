@@ -76,16 +76,16 @@ TEST(DetailBySize, ScenesLookTheSameAtEveryCameraDistance) {
     setupTestStage(true, 2, 5); // style_gears' and style_linkage's stage
     const struct {
         const char* name;
-        std::function<std::unique_ptr<KivoDev>()> make;
+        std::function<std::shared_ptr<KivoDev>()> make;
         std::pair<int, int> (*coarse)(KivoDev&);
         bool coarseAtStart;
     } scenes[] = {
-        {"gears", [] { return std::make_unique<GearTrain>(); }, coarseParts<Gear>, false},
-        {"walker", [] { return std::make_unique<JansenWalker>(); }, coarseParts<Rail>, true},
+        {"gears", [] { return std::make_shared<GearTrain>(); }, coarseParts<Gear>, false},
+        {"walker", [] { return std::make_shared<JansenWalker>(); }, coarseParts<Rail>, true},
     };
     for (const auto& scene : scenes) {
         SCOPED_TRACE(scene.name);
-        const std::unique_ptr<KivoDev> device = scene.make();
+        const std::shared_ptr<KivoDev> device = scene.make();
         ASSERT_TRUE(frameStep());
         for (float distance : {minCameraDistance, 14.0f, startCameraDistance, 30.0f, 45.0f, 70.0f,
                                100.0f, 150.0f, 250.0f, 400.0f, 650.0f, maxCameraDistance}) {
