@@ -145,7 +145,7 @@ void drawPartsByImage(const std::vector<Kivolet*>& parts) {
     GLint mode = GL_RENDER;
     glGetIntegerv(GL_RENDER_MODE, &mode);
     // Each part's runs (full or coarse, as draw would choose), and the images in the order
-    // the parts first use them.
+    // the parts first use them; kept between calls, so that a pass allocates nothing.
     struct Chosen {
         Kivolet* part;
         const std::vector<recorder::ImageRun>* runs;
