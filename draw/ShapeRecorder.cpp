@@ -276,6 +276,13 @@ void bindRecorded(int texture) {
     state.runMode = 0;
 }
 
+void sendPrimitive(const Primitive& p) {
+    glBegin(p.mode);
+    for (const Corner& c : p.turnedRound ? turnedRound(p) : p.corners)
+        sendCorner(c);
+    glEnd();
+}
+
 // The shape's primitives in the order they were given, each under its own texture and colour.
 void writeInOrder() {
     for (const Primitive& p : state.primitives) {
@@ -286,10 +293,7 @@ void writeInOrder() {
             state.colourRecorded = true;
         }
         separateRun(p.mode);
-        glBegin(p.mode);
-        for (const Corner& c : p.turnedRound ? turnedRound(p) : p.corners)
-            sendCorner(c);
-        glEnd();
+        sendPrimitive(p);
     }
 }
 
@@ -306,10 +310,7 @@ void writeInOrderOf(const std::vector<Primitive>& primitives, int texture) {
         }
         if (runMode != 0 && runMode != p.mode) glMatrixMode(GL_MODELVIEW);
         runMode = p.mode;
-        glBegin(p.mode);
-        for (const Corner& c : p.turnedRound ? turnedRound(p) : p.corners)
-            sendCorner(c);
-        glEnd();
+        sendPrimitive(p);
     }
 }
 
@@ -329,16 +330,21 @@ bool canSplitInOrder() {
     return true;
 }
 
+// Binds `texture` in the shape's list and calls a new list, which writeImageRuns fills with
+// the texture's facets once the shape's list is closed.
+void callNewImageRun(int texture) {
+    bindRecorded(texture);
+    const ImageRun run{texture, takeExtraListId()};
+    glCallList(static_cast<GLuint>(run.list));
+    state.runMode = 0;
+    state.imageRuns.push_back(run);
+}
+
 // The shape's list binds each texture and calls the list of its primitives.
 void writeSplitInOrder() {
     for (std::size_t i = 0; i < state.primitives.size(); ++i) {
         const int texture = state.primitives[i].texture;
-        if (i > 0 && state.primitives[i - 1].texture == texture) continue;
-        bindRecorded(texture);
-        const ImageRun run{texture, takeExtraListId()};
-        glCallList(static_cast<GLuint>(run.list));
-        state.runMode = 0;
-        state.imageRuns.push_back(run);
+        if (i == 0 || state.primitives[i - 1].texture != texture) callNewImageRun(texture);
     }
 }
 
@@ -404,15 +410,12 @@ void writeGrouped() {
                                                        [](const auto& key) { return key.first; });
     state.grouped = true;
     for (const auto& [textured, texture] : order) {
-        if (textured) bindRecorded(texture);
-        if (!split) {
-            writeRun(state.primitives, textured, texture);
+        if (split) {
+            callNewImageRun(texture);
             continue;
         }
-        const ImageRun run{texture, takeExtraListId()};
-        glCallList(static_cast<GLuint>(run.list));
-        state.runMode = 0;
-        state.imageRuns.push_back(run);
+        if (textured) bindRecorded(texture);
+        writeRun(state.primitives, textured, texture);
     }
 }
 

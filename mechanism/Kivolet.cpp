@@ -109,6 +109,18 @@ void pushPose(Kivolet& part) {
     glMultMatrixd(part.pose.m);
     glTranslatef(0.0f, 0.0f, static_cast<float>(part.lift));
 }
+
+// Runs `drawList` under the part's tint, pose and culling, and undoes them after.
+template <typename DrawList> void inPartFrame(Kivolet& part, DrawList drawList) {
+    const bool tinted = pushTint(part.tint);
+    pushPose(part);
+    const bool cull = part.closedSolid && cullClosedParts;
+    if (cull) glEnable(GL_CULL_FACE);
+    drawList();
+    if (cull) glDisable(GL_CULL_FACE);
+    if (tinted) glPopAttrib();
+    glPopMatrix();
+}
 } // namespace
 
 void Kivolet::draw() {
@@ -121,24 +133,19 @@ void Kivolet::draw() {
         glShadeModel(GL_SMOOTH);
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     }
-    const bool tinted = pushTint(tint);
     glMatrixMode(GL_TEXTURE);
     glPushMatrix();
     glMatrixMode(GL_MODELVIEW);
-    pushPose(*this);
-    const bool cull = closedSolid && cullClosedParts;
-    if (cull) glEnable(GL_CULL_FACE);
-    // Small on screen, a part with a coarse list draws that instead. Devices are parts
-    // without a shape of their own; calling list 0 would raise GL_INVALID_VALUE every frame
-    // and hide any real error behind it.
-    const int list = listToDraw(*this);
-    if (list != 0) glCallList(static_cast<GLuint>(list));
-    if (cull) glDisable(GL_CULL_FACE);
-    if (tinted) glPopAttrib();
+    inPartFrame(*this, [this] {
+        // Small on screen, a part with a coarse list draws that instead. Devices are parts
+        // without a shape of their own; calling list 0 would raise GL_INVALID_VALUE every
+        // frame and hide any real error behind it.
+        const int list = listToDraw(*this);
+        if (list != 0) glCallList(static_cast<GLuint>(list));
+    });
     glMatrixMode(GL_TEXTURE);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
 }
 
 void drawPartsByImage(const std::vector<Kivolet*>& parts) {
@@ -180,18 +187,13 @@ void drawPartsByImage(const std::vector<Kivolet*>& parts) {
         for (const Chosen& c : chosen)
             for (const recorder::ImageRun& run : *c.runs) {
                 if (run.texture != image) continue;
-                Kivolet& part = *c.part;
+                const bool blendsOff = c.part->listBlendsOff;
                 glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-                const bool tinted = pushTint(part.tint);
-                pushPose(part);
-                const bool cull = part.closedSolid && cullClosedParts;
-                if (cull) glEnable(GL_CULL_FACE);
-                if (part.listBlendsOff) glDisable(GL_BLEND);
-                glCallList(static_cast<GLuint>(run.list));
-                if (part.listBlendsOff) glEnable(GL_BLEND);
-                if (cull) glDisable(GL_CULL_FACE);
-                if (tinted) glPopAttrib();
-                glPopMatrix();
+                inPartFrame(*c.part, [&] {
+                    if (blendsOff) glDisable(GL_BLEND);
+                    glCallList(static_cast<GLuint>(run.list));
+                    if (blendsOff) glEnable(GL_BLEND);
+                });
             }
     }
     // The rest in their order, after the opaque parts drawn above.
