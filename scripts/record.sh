@@ -43,7 +43,7 @@ else
     build="$here/../build"
     # A tree configured before (perhaps with the tests) is kept as it is.
     [[ -f "$build/CMakeCache.txt" ]] ||
-        cmake -S "$here/.." -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_BUILD_TESTS=OFF >/dev/null
+        cmake -S "$here/.." -B "$build" -DCMAKE_BUILD_TYPE=Release -DKIVO_BUILD_TESTS=OFF >/dev/null
     cmake --build "$build" -j"$(nproc)" --target "$program" >/dev/null
     exe=$(cd "$build" && pwd)/$program
 fi

@@ -27,7 +27,7 @@ shot=${2:-$PWD/$program.png}
 "$here/install-deps.sh" packages-demo.txt
 build=${KIVO_BUILD_DIR:-$here/../build}
 # A tree configured before (perhaps with the tests) is kept as it is.
-[[ -f "$build/CMakeCache.txt" ]] || cmake -S "$here/.." -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_BUILD_TESTS=OFF -DKIVO_BUILD_EXAMPLES=ON >/dev/null
+[[ -f "$build/CMakeCache.txt" ]] || cmake -S "$here/.." -B "$build" -DCMAKE_BUILD_TYPE=Release -DKIVO_BUILD_TESTS=OFF -DKIVO_BUILD_EXAMPLES=ON >/dev/null
 # The kivo command's target is kivo_command (the library is kivo); it shows a file.
 target=$program
 arguments=()
