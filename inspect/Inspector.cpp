@@ -301,8 +301,17 @@ void inspectorButton(int button, bool pressed) {
         return;
     }
     if (panelWantsPointer() || !pointerKnown) return;
-    const Picked picked = pickUnderPointer(pointerX, pointerY);
-    const DriverGrip grip = gripOf(picked);
+    Picked picked = pickUnderPointer(pointerX, pointerY);
+    DriverGrip grip = gripOf(picked);
+    if (grip.empty() && viewKnown) {
+        // A crank small on screen lies within its fixed pivot's pick radius along most of
+        // its length, and that pivot drives nothing: the part right under the pointer is
+        // what the hand means to take hold of.
+        double gx = 0, gy = 0;
+        pointerInWindow(pointerX, pointerY, gx, gy);
+        const Picked under{partAt(lastView, gx, gy), -1};
+        if (!under.empty() && !gripOf(under).empty()) picked = under, grip = gripOf(under);
+    }
     double pointerValue = 0;
     if (!grip.empty() && gripValueAtPointer(grip, pointerX, pointerY, pointerValue)) {
         select(picked);

@@ -236,6 +236,10 @@ void Linkage::letGo(Kivolet& part) {
 int Linkage::driverOfPart(const Kivolet& part) const {
     const auto& drivers = linkage.drivers();
     for (size_t d = 0; d < drivers.size(); ++d) {
+        // The pin at a driven joint (a crank's tip, a slide's block) is held as the joint.
+        for (size_t p = 0; p < pins.size(); ++p)
+            if (pins[p].get() == &part && pinJoint[p] == drivers[d].joint)
+                return static_cast<int>(d);
         if (drivers[d].crank) {
             const int bar = drivers[d].bar;
             if (bar >= 0 && bar < static_cast<int>(beams.size()) && beams[bar].get() == &part)

@@ -6,6 +6,7 @@
 #include "frame/Window.h"
 #include "mechanism/KivoDev.h"
 #include "mechfile/MechanismFile.h"
+#include "mechfile/SelectableNames.h"
 #include "output/Signals.h"
 #include "stage/CommandLine.h"
 #include "stage/Stage.h"
@@ -180,6 +181,15 @@ int runMechanismCommand(int argc, char** argv) {
         description = readMechanismText(text, path);
     } catch (const MechanismFileError& e) {
         sayFileError(e);
+        return usageExitStatus;
+    }
+    if (!options.selectName.empty() && !fileCanName(description, options.selectName)) {
+        std::string nearest;
+        for (const std::string& name : nearestNamesInFile(description, options.selectName))
+            nearest += (nearest.empty() ? "'" : ", '") + name + "'";
+        reportProblem("--select: nothing in " + path + " is named '" + options.selectName + "'" +
+                      (nearest.empty() ? "" : " (the nearest names: " + nearest + ")") +
+                      "; see kivo --help");
         return usageExitStatus;
     }
     const StageSettings stage = description.stage;
