@@ -17,8 +17,10 @@
 
 #include <GLFW/glfw3.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 namespace kivo {
@@ -69,6 +71,12 @@ bool followsPointer(const DriverGrip& grip) {
     return dynamic_cast<Linkage*>(grip.device) && grip.turns;
 }
 
+// The panel has the pointer: it said so at its last frame, or the pointer is on it now (it
+// may have come and pressed between two frames).
+bool overPanel() {
+    return panelWantsPointer() || (pointerKnown && panelCovers(pointerX, pointerY));
+}
+
 void forgetPart(const Kivolet* part) {
     if (heldGrip().device == part) mouseDragging = false;
     forgetGripOf(part);
@@ -90,17 +98,42 @@ Picked pickUnderPointer(double x, double y) {
     return pickAt(lastView, gx, gy);
 }
 
+// The picked thing's name as part of a file name: letters, digits, '-' and '_' kept, every
+// other run of characters one '-' ("rocker tip" -> "rocker-tip"), at most 60 characters.
+std::string fileNamePart(const std::string& name) {
+    std::string part;
+    for (unsigned char c : name) {
+        if (part.size() >= 60) break;
+        if (std::isalnum(c) || c == '_' || c == '-')
+            part += static_cast<char>(c);
+        else if (!part.empty() && part.back() != '-')
+            part += '-';
+    }
+    while (!part.empty() && part.back() == '-')
+        part.pop_back();
+    return part;
+}
+
+std::string samplesNamePart; // of the selection, set when it changes
 std::string samplesName(int number) {
-    char name[40];
-    std::snprintf(name, sizeof name, "kivo-samples-%04d.csv", number);
-    return name;
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%04d", number);
+    return "kivo-samples-" + (samplesNamePart.empty() ? "" : samplesNamePart + "-") + digits +
+           ".csv";
 }
 NumberedFiles samplesFiles{samplesName};
 
-// The samples as the bytes of their CSV file.
+// The samples as the bytes of their CSV file; a part's with its turn.
 std::vector<unsigned char> samplesCsv() {
-    const std::string text = motionCsv(motion.samples());
+    const std::string text =
+        motionCsv(motion.samples(), pickedName(selected), !selected.empty() && selected.joint < 0);
     return {text.begin(), text.end()};
+}
+
+// A part's turn about its own axis, in degrees; NaN for a joint.
+double pickedTurn(const Picked& what) {
+    if (what.empty() || what.joint >= 0) return std::numeric_limits<double>::quiet_NaN();
+    return what.part->spin();
 }
 
 void saveNextSamples() {
@@ -147,6 +180,8 @@ void select(Picked what) {
     if (what == selected) return;
     selected = what;
     motion.clear();
+    samplesNamePart = fileNamePart(pickedName(selected));
+    samplesFiles = NumberedFiles{samplesName};
     if (selectionCallback) selectionCallback(selected);
 }
 
@@ -248,7 +283,8 @@ void inspectDrawnFrame() {
     lastView = currentFrameView();
     viewKnown = true;
     // The time the devices were given for the poses just drawn (an update takes a float).
-    if (!selected.empty()) motion.add(static_cast<float>(elapsedSeconds), pickedPoint(selected));
+    if (!selected.empty())
+        motion.add(static_cast<float>(elapsedSeconds), pickedPoint(selected), pickedTurn(selected));
 }
 
 void drawInspector() {
@@ -262,16 +298,31 @@ void drawInspector() {
     contents.point = pickedPoint(selected);
     contents.motion = &motion;
     contents.grabbable = !gripOf(selected).empty();
+    contents.windowWidth = lastView.viewport[2];
+    double depth = 0, y = 0;
+    contents.pickedXKnown =
+        !selected.empty() && viewKnown &&
+        projectPoint(lastView, pickedPoint(selected), contents.pickedX, y, depth);
     if (drawPanel(window, contents).saveSamples) saveNextSamples();
 }
 
 void inspectAfterEvents() {
-    if (!shown || !pointerKnown || mouseDragging) return;
-    // Over the panel the pointer is on no part: no pick (it waits for the frame to be drawn).
-    hover = panelWantsPointer() ? Picked{} : pickUnderPointer(pointerX, pointerY);
+    if (!shown || mouseDragging) return;
+    // Outside the window, or over the panel, the pointer is on no part: no pick (over the
+    // panel it would wait for the frame to be drawn).
+    if (!pointerKnown || overPanel()) {
+        hover = {};
+        return;
+    }
+    hover = pickUnderPointer(pointerX, pointerY);
 }
 
-bool inspectorHoldsPointer() { return shown && (mouseDragging || panelWantsPointer()); }
+bool inspectorHoldsPointer() { return shown && (mouseDragging || overPanel()); }
+
+void inspectorPointerLeft() {
+    pointerKnown = false;
+    hover = {};
+}
 
 void inspectorPointerMoved(double x, double y) {
     pointerX = x;
@@ -300,7 +351,7 @@ void inspectorButton(int button, bool pressed) {
         clickPending = false;
         return;
     }
-    if (panelWantsPointer() || !pointerKnown) return;
+    if (overPanel() || !pointerKnown) return;
     Picked picked = pickUnderPointer(pointerX, pointerY);
     DriverGrip grip = gripOf(picked);
     if (grip.empty() && viewKnown) {

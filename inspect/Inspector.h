@@ -60,7 +60,7 @@ Vec4 pickedPoint(const Picked& what);
 // line misses the mechanism's plane.
 bool gripValueAtPointer(const DriverGrip& grip, double x, double y, double& value);
 
-// The picked thing's motion over the last seconds (cleared when the selection changes).
+// The picked thing's motion since it was picked (cleared when the selection changes).
 const MotionHistory& selectionMotion();
 // Writes the selection's samples as CSV to `path`, replacing it only once all is written
 // (a kivo: line and false when it cannot, or when nothing is picked).
@@ -93,5 +93,7 @@ void detachInspector();
 // The pointer's events (window pixels from the top left): the stage's callbacks pass them on.
 void inspectorPointerMoved(double x, double y);
 void inspectorButton(int button, bool pressed);
+// The pointer left the window: nothing is under it until it comes back.
+void inspectorPointerLeft();
 
 } // namespace kivo

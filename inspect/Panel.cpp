@@ -22,6 +22,10 @@ namespace {
 GLFWwindow* panelWindow = nullptr; // the window the panel's context was made for
 double latestTimeSeen = 0;         // the time slider's end
 constexpr float panelWidth = 300;  // of its plots, in pixels
+constexpr float margin = 10;
+// Where the panel was last drawn (window pixels from the top left), to tell a press on it.
+ImVec2 panelCorner(0, 0), panelSize(0, 0);
+std::string placedFor; // the pick the panel was last moved aside for
 
 void openPanel(GLFWwindow* window) {
     IMGUI_CHECKVERSION();
@@ -45,7 +49,7 @@ void plot(const char* label, const std::vector<float>& values, const char* unit)
 }
 
 void drawPath(const MotionHistory& motion) {
-    const int count = static_cast<int>(motion.samples().size());
+    const int count = static_cast<int>(motion.samples().size() - motion.plotStart());
     const ImVec2 size(panelWidth, 120);
     const ImVec2 corner = ImGui::GetCursorScreenPos();
     ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -65,14 +69,16 @@ void drawPath(const MotionHistory& motion) {
 
 void pathInBox(const MotionHistory& motion, float width, float height, float* xs, float* ys,
                int count) {
-    const auto& samples = motion.samples();
-    count = std::min<int>(count, static_cast<int>(samples.size()));
+    const auto& all = motion.samples();
+    const std::size_t first = motion.plotStart();
+    count = std::min<int>(count, static_cast<int>(all.size() - first));
     if (count <= 0) return;
+    auto samples = [&](int i) -> const MotionSample& { return all[first + i]; };
     double low[3], high[3];
     for (int k = 0; k < 3; ++k)
         low[k] = high[k] = 0;
     for (int i = 0; i < count; ++i) {
-        const double p[3] = {samples[i].x, samples[i].y, samples[i].z};
+        const double p[3] = {samples(i).x, samples(i).y, samples(i).z};
         for (int k = 0; k < 3; ++k) {
             if (i == 0 || p[k] < low[k]) low[k] = p[k];
             if (i == 0 || p[k] > high[k]) high[k] = p[k];
@@ -90,7 +96,7 @@ void pathInBox(const MotionHistory& motion, float width, float height, float* xs
     if (!std::isfinite(scale)) scale = 0; // one point: drawn in the middle
     const double usedWidth = spreadAcross * scale, usedHeight = spreadUp * scale;
     for (int i = 0; i < count; ++i) {
-        const double p[3] = {samples[i].x, samples[i].y, samples[i].z};
+        const double p[3] = {samples(i).x, samples(i).y, samples(i).z};
         xs[i] = static_cast<float>((width - usedWidth) / 2 + (p[across] - low[across]) * scale);
         ys[i] =
             static_cast<float>(height - ((height - usedHeight) / 2 + (p[up] - low[up]) * scale));
@@ -108,10 +114,24 @@ PanelActions drawPanel(GLFWwindow* window, const PanelContents& contents) {
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowPos(ImVec2(margin, margin), ImGuiCond_FirstUseEver);
+    // A new pick that would show under the panel moves it to the other side; after that the
+    // person may drag it anywhere by its title.
+    if (contents.name != placedFor) {
+        placedFor = contents.name;
+        if (contents.pickedXKnown) {
+            const float width = panelSize.x > 0 ? panelSize.x : panelWidth;
+            const float left = panelLeftFor(contents.pickedX, contents.windowWidth, width);
+            const bool under = contents.pickedX >= panelCorner.x - margin &&
+                               contents.pickedX <= panelCorner.x + width + margin;
+            if (under) ImGui::SetNextWindowPos(ImVec2(left, margin), ImGuiCond_Always);
+        }
+    }
     // Sized to what it shows, which changes with the selection.
     ImGui::Begin("Inspector (I)", nullptr, ImGuiWindowFlags_AlwaysAutoResize);
     ImGui::PushItemWidth(panelWidth - 90);
+    panelCorner = ImGui::GetWindowPos();
+    panelSize = ImGui::GetWindowSize();
 
     if (overlayShown()) {
         ImGui::TextUnformatted(currentOverlayText().c_str());
@@ -149,12 +169,15 @@ PanelActions drawPanel(GLFWwindow* window, const PanelContents& contents) {
         }
         if (contents.grabbable) ImGui::TextUnformatted("drag it to turn its driver");
         if (contents.motion) {
+            const auto& samples = contents.motion->samples();
+            ImGui::Text("%.1f s of samples since the pick", contents.motion->heldSeconds());
             std::vector<float> speeds, accelerations;
-            for (const MotionSample& s : contents.motion->samples())
-                if (!std::isnan(s.speed)) {
+            for (std::size_t i = contents.motion->plotStart(); i < samples.size(); ++i)
+                if (const MotionSample& s = samples[i]; !std::isnan(s.speed)) {
                     speeds.push_back(static_cast<float>(s.speed));
                     accelerations.push_back(static_cast<float>(s.acceleration));
                 }
+            ImGui::Text("the last %.3g s:", contents.motion->plotSeconds());
             plot("speed", speeds, "/s");
             plot("accel.", accelerations, "/s^2");
             ImGui::TextUnformatted("path");
@@ -176,6 +199,16 @@ PanelActions drawPanel(GLFWwindow* window, const PanelContents& contents) {
 
 bool panelWantsPointer() { return panelWindow && ImGui::GetIO().WantCaptureMouse; }
 
+bool panelCovers(double x, double y) {
+    return panelWindow && panelSize.x > 0 && x >= panelCorner.x &&
+           x < panelCorner.x + panelSize.x && y >= panelCorner.y && y < panelCorner.y + panelSize.y;
+}
+
+float panelLeftFor(double pickedX, int windowWidth, float width) {
+    if (pickedX < windowWidth / 2.0) return std::max(margin, windowWidth - width - margin);
+    return margin;
+}
+
 bool panelWantsKeyboard() { return panelWindow && ImGui::GetIO().WantTextInput; }
 
 void closePanel() {
@@ -185,6 +218,8 @@ void closePanel() {
     ImGui::DestroyContext();
     panelWindow = nullptr;
     latestTimeSeen = 0;
+    panelCorner = panelSize = ImVec2(0, 0);
+    placedFor.clear();
 }
 
 } // namespace kivo

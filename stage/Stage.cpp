@@ -278,6 +278,9 @@ void setupStage(const std::string& title, bool textured, bool lightBackground, i
     glfwSetMouseButtonCallback(stageWindow, [](GLFWwindow*, int button, int action, int) {
         inspectorButton(button, action == GLFW_PRESS);
     });
+    glfwSetCursorEnterCallback(stageWindow, [](GLFWwindow*, int entered) {
+        if (!entered) inspectorPointerLeft();
+    });
     double x = 0, y = 0;
     glfwGetCursorPos(stageWindow, &x, &y);
     lastMouseX = static_cast<int>(std::floor(x));
@@ -295,6 +298,10 @@ bool frameStep() {
             glfwPollEvents();
             if (windowAsksToEnd()) return false;
         }
+        // The poses the program's update has just set are the export's sample: the picked
+        // thing's samples take them too (from the second step on: the first comes before any
+        // update, as the export's does).
+        if (frameCount > 0) inspectDrawnFrame();
         return exportFrameStep();
     }
     if (stageWindow && windowTooLargeToDraw()) {

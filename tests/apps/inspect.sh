@@ -16,7 +16,7 @@ probe=$1
 near_csv() {
     awk -F, -v x="$2" -v y="$3" -v z="$4" '
         function off(a, b) { return a > b ? a - b : b - a }
-        NR == 1 { if ($0 != "time,x,y,z,speed,acceleration") exit 2; next }
+        NR == 1 { if ($0 !~ /^time,.* x,.* y,.* z,.* speed,.* acceleration(,.* angle)?$/) exit 2; next }
         { rows++; if (off($2, x) > 1e-6 || off($3, y) > 1e-6 || off($4, z) > 1e-6) bad++ }
         END { if (rows < 3 || bad) exit 1 }' "$1"
 }

@@ -91,7 +91,7 @@ TEST(MotionHistory, AFourBarJointMatchesCentralDifferencesOfSolvedPoses) {
     EXPECT_LT(worstAcceleration, 0.01 * topAcceleration);
 }
 
-TEST(MotionHistory, PausesRewindsJumpsAndBadNumbers) {
+TEST(MotionHistory, PausesRewindsGapsAndBadNumbers) {
     MotionHistory history(1);
     history.add(0.0, {0, 0, 0, 1});
     history.add(0.1, {1, 0, 0, 1});
@@ -103,42 +103,83 @@ TEST(MotionHistory, PausesRewindsJumpsAndBadNumbers) {
     history.add(std::nan(""), {0, 0, 0, 1});
     history.add(0.3, {INFINITY, 0, 0, 1});
     EXPECT_EQ(history.samples().size(), 3u);
-    history.add(0.15, {0, 0, 0, 1}); // scrubbed back: no difference across it
-    EXPECT_EQ(history.samples().size(), 1u);
-    history.add(0.15 + MotionHistory::maxGap + 0.01, {0, 0, 0, 1}); // a jump
-    EXPECT_EQ(history.samples().size(), 1u);
-    for (int i = 1; i <= 300; ++i) // only the last second is kept
-        history.add(1 + i * 0.01, {0, 0, 0, 1});
-    EXPECT_NEAR(history.samples().back().time - history.samples().front().time, 1, 1e-9);
+    // Scrubbed back: what was kept from then on is replaced, and the sample before it takes
+    // its speed from its new neighbour (the parabola through 0, 1 and 7 at 0, 0.1, 0.15).
+    history.add(0.15, {7, 0, 0, 1});
+    ASSERT_EQ(history.samples().size(), 3u);
+    EXPECT_EQ(history.samples()[2].time, 0.15);
+    EXPECT_NEAR(history.samples()[1].speed, 250.0 / 3, 1e-9);
+    // A stalled frame: kept, but no difference across it.
+    const double after = 0.15 + MotionHistory::maxGap + 0.01;
+    history.add(after, {0, 0, 0, 1});
+    history.add(after + 0.01, {0, 0, 0, 1});
+    ASSERT_EQ(history.samples().size(), 5u);
+    EXPECT_TRUE(std::isnan(history.samples()[3].speed));
 }
 
-TEST(MotionCsv, HoldsEverySampleWithASpeedAndReadsBackExactly) {
+TEST(MotionHistory, KeepsTheWholeRunAndPlotsItsLastSeconds) {
+    MotionHistory history(1);
+    const int steps = 6 * 60; // six seconds at 60 a second
+    for (int i = 0; i <= steps; ++i)
+        history.add(i / 60.0, {std::cos(i / 60.0), std::sin(i / 60.0), 0, 1});
+    ASSERT_EQ(history.samples().size(), static_cast<size_t>(steps + 1));
+    EXPECT_EQ(history.samples().front().time, 0);
+    EXPECT_NEAR(history.heldSeconds(), 6, 1e-12);
+    // The plots: the samples of the last second, all of them and no more.
+    const size_t first = history.plotStart();
+    EXPECT_GE(history.samples()[first].time, 5 - 1e-9);
+    EXPECT_LT(history.samples()[first - 1].time, 5 - 1e-9);
+}
+
+TEST(MotionHistory, UnwrapsATurnThatComesWrapped) {
+    // A device that sets its spin within [0, 360) turns on and on in the samples; one that
+    // sets it unwrapped is kept as it is.
+    MotionHistory wrapped, unwrapped;
+    for (int i = 0; i <= 100; ++i) {
+        const double turn = -7.5 * i; // 750 degrees backwards over the run
+        wrapped.add(i * 0.01, {0, 0, 0, 1}, std::fmod(std::fmod(turn, 360) + 360, 360));
+        unwrapped.add(i * 0.01, {0, 0, 0, 1}, turn + 10);
+    }
+    EXPECT_NEAR(wrapped.samples().back().angle - wrapped.samples().front().angle, -750, 1e-9);
+    EXPECT_NEAR(unwrapped.samples().back().angle, -740, 1e-9);
+    MotionHistory joint;
+    joint.add(0, {0, 0, 0, 1});
+    EXPECT_TRUE(std::isnan(joint.samples().back().angle));
+}
+
+TEST(MotionCsv, HoldsEverySampleUnderTheThingsNameAndReadsBackExactly) {
     MotionHistory history(10);
     for (int i = 0; i < 5; ++i)
-        history.add(0.1 * i + 1.0 / 3, {std::sin(i * 0.7) / 3, 1e-20 * i, -1234.5678 * i, 1});
-    const std::string csv = motionCsv(history.samples());
+        history.add(0.1 * i + 1.0 / 3, {std::sin(i * 0.7) / 3, 1e-20 * i, -1234.5678 * i, 1},
+                    100.0 / 3 * i);
+    const std::string csv = motionCsv(history.samples(), "rocker tip", true);
     std::istringstream in(csv);
     std::string line;
     std::getline(in, line);
-    EXPECT_EQ(line, "time,x,y,z,speed,acceleration");
-    std::vector<const MotionSample*> withSpeed;
-    for (const MotionSample& s : history.samples())
-        if (!std::isnan(s.speed)) withSpeed.push_back(&s);
-    ASSERT_EQ(withSpeed.size(), 3u);
-    for (const MotionSample* s : withSpeed) {
+    EXPECT_EQ(line, "time,rocker tip x,rocker tip y,rocker tip z,rocker tip speed,"
+                    "rocker tip acceleration,rocker tip angle");
+    for (const MotionSample& s : history.samples()) {
         ASSERT_TRUE(std::getline(in, line));
-        std::vector<double> values;
-        std::istringstream fields(line);
+        std::vector<std::string> fields;
+        std::istringstream row(line + ",");
         std::string field;
-        while (std::getline(fields, field, ','))
-            values.push_back(std::strtod(field.c_str(), nullptr));
-        ASSERT_EQ(values.size(), 6u);
-        const double expected[6] = {s->time, s->x, s->y, s->z, s->speed, s->acceleration};
-        for (int k = 0; k < 6; ++k)
-            EXPECT_EQ(values[k], expected[k]) << k;
+        while (std::getline(row, field, ','))
+            fields.push_back(field);
+        ASSERT_EQ(fields.size(), 7u) << line;
+        const double expected[7] = {s.time, s.x, s.y, s.z, s.speed, s.acceleration, s.angle};
+        for (int k = 0; k < 7; ++k) {
+            if (std::isnan(expected[k]))
+                EXPECT_EQ(fields[k], "") << k; // the ends' speed is not known: left empty
+            else
+                EXPECT_EQ(std::strtod(fields[k].c_str(), nullptr), expected[k]) << k;
+        }
     }
     EXPECT_FALSE(std::getline(in, line));
-    EXPECT_EQ(motionCsv({}), "time,x,y,z,speed,acceleration\n");
+    EXPECT_EQ(motionCsv({}, "", false), "time,x,y,z,speed,acceleration\n");
+    // A name that holds a separator is quoted, its quotes doubled.
+    EXPECT_EQ(motionCsv({}, "a,\"b\"", false),
+              "time,\"a,\"\"b\"\" x\",\"a,\"\"b\"\" y\",\"a,\"\"b\"\" z\","
+              "\"a,\"\"b\"\" speed\",\"a,\"\"b\"\" acceleration\"\n");
 }
 
 TEST(PathInBox, SeenAlongTheFlattestAxisFittedAndInProportion) {

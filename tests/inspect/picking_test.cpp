@@ -3,6 +3,7 @@
 #include "controls/Controls.h"
 #include "draw/Gl.h"
 #include "inspect/Inspector.h"
+#include "inspect/Panel.h"
 #include "linkage/JansenWalker.h"
 #include "linkage/Linkage.h"
 #include "mechanism/DeviceBounds.h"
@@ -297,6 +298,8 @@ TEST(Dragging, TheTrainsDrivingGearTurnsByThePointersTurnAboutItsAxle) {
     ASSERT_TRUE(stageReady());
     GearTrain train;
     train.update(2.0f);
+    select({}); // the panel as small as it gets (a frame to shrink): it does not lie over the gear
+    settledView();
     const FrameView view = settledView();
     const ShapeBounds& box = train.driver.shapeBounds;
     ASSERT_TRUE(box.known);
@@ -312,15 +315,18 @@ TEST(Dragging, TheTrainsDrivingGearTurnsByThePointersTurnAboutItsAxle) {
                          x, y, depth));
         toPointer(view, x, y, px, py);
     };
-    double px = 0, py = 0;
-    pointerAt(200, px, py);
+    // Pressed where the panel does not lie over the gear.
+    double px = 0, py = 0, start = 200;
+    for (pointerAt(start, px, py); panelCovers(px, py) && start < 560; pointerAt(start, px, py))
+        start += 20;
+    ASSERT_FALSE(panelCovers(px, py));
     ASSERT_EQ(pickAt(view, px + 0.5, view.viewport[3] - py - 0.5).part, &train.driver);
     const double before = train.driverTurn(), wheelBefore = train.wheel.spin();
     inspectorPointerMoved(px, py);
     inspectorButton(GLFW_MOUSE_BUTTON_LEFT, true);
     ASSERT_FALSE(heldGrip().empty());
     for (double turned : {30.0, 100.0, 250.0, 400.0, 330.0, 200.0}) { // steps under half a turn
-        pointerAt(200 + turned, px, py);
+        pointerAt(start + turned, px, py);
         inspectorPointerMoved(px, py);
         train.update(2.0f);
         EXPECT_NEAR(train.driverTurn() - before, turned, 1.5) << turned;

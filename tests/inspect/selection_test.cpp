@@ -64,7 +64,8 @@ TEST(Selection, SamplesAreWrittenWholeOrNotAtAll) {
     EXPECT_TRUE(saveSelectionSamples(kept));
     std::stringstream after;
     after << std::ifstream(kept).rdbuf();
-    EXPECT_EQ(after.str(), "time,x,y,z,speed,acceleration\n");
+    EXPECT_EQ(after.str(), "time,Kivolet x,Kivolet y,Kivolet z,Kivolet speed,Kivolet "
+                           "acceleration,Kivolet angle\n");
     select({});
     fs::remove_all(dir);
 }
