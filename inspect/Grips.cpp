@@ -4,6 +4,7 @@
 #include "linkage/Linkage.h"
 #include "mechanism/DeviceBounds.h"
 #include "mechanism/GearTrain.h"
+#include "mechanism/HandDrive.h"
 
 #include <cmath>
 #include <vector>
@@ -23,6 +24,9 @@ std::vector<ShaftCrank> shaft;
 
 Linkage* linkageOf(const DriverGrip& grip) { return dynamic_cast<Linkage*>(grip.device); }
 GearTrain* trainOf(const DriverGrip& grip) { return dynamic_cast<GearTrain*>(grip.device); }
+const HandDrive* offerOf(const DriverGrip& grip) {
+    return grip.device ? handDriveOf(*grip.device) : nullptr;
+}
 
 // Where the ray meets the face of a flat part (z = low or high of its box, in `frame`)
 // that it meets first: the one the person sees and points at.
@@ -61,12 +65,14 @@ DriverGrip gripOf(const Picked& what) {
     }
     if (auto* train = dynamic_cast<GearTrain*>(what.part->owner))
         if (what.part == &train->driver) return {train, 0, true};
+    if (handDriveOf(*what.part)) return {what.part, 0, true};
     return {};
 }
 
 double gripValue(const DriverGrip& grip) {
     if (Linkage* linkage = linkageOf(grip)) return linkage->model().driverValue(grip.driver);
     if (GearTrain* train = trainOf(grip)) return train->driverTurn();
+    if (const HandDrive* offer = offerOf(grip)) return offer->value();
     return 0;
 }
 
@@ -94,10 +100,13 @@ void holdGrip(const DriverGrip& grip, double value) {
         for (const ShaftCrank& crank : shaft)
             linkage->model().holdDriver(
                 crank.driver, crank.driver == grip.driver ? value : crank.valueAtHold + turned);
-    } else if (GearTrain* train = trainOf(grip))
+    } else if (GearTrain* train = trainOf(grip)) {
         train->holdDriver(value);
-    else
+    } else if (const HandDrive* offer = offerOf(grip)) {
+        offer->hold(value);
+    } else {
         return;
+    }
     held = grip;
 }
 
@@ -107,6 +116,8 @@ void releaseGrip() {
             linkage->model().releaseDriver(crank.driver);
     } else if (GearTrain* train = trainOf(held)) {
         train->releaseDriver();
+    } else if (const HandDrive* offer = offerOf(held)) {
+        offer->release();
     }
     held = {};
     shaft.clear();
@@ -138,15 +149,18 @@ bool gripValueAt(const FrameView& view, const DriverGrip& grip, double x, double
         value = distanceAlong(u / scale, v / scale, a.x, a.y, b.x, b.y);
         return true;
     }
-    if (GearTrain* train = trainOf(grip)) {
-        // The gear's own plane, without its turn: the angle is then the turn's own measure.
-        Pose frame = worldPlacement(train->driver);
-        frame.rotateZ(-train->driver.spin());
-        if (!rayMeetsNearerFace(ray, frame, train->driver.shapeBounds, u, v)) return false;
-        value = angleNear(u, v, 0, 0, train->driverTurn());
-        return true;
-    }
-    return false;
+    Kivolet* turning = nullptr;
+    if (GearTrain* train = trainOf(grip))
+        turning = &train->driver;
+    else if (offerOf(grip))
+        turning = grip.device;
+    if (!turning) return false;
+    // The part's own plane, without its turn: the angle is then the turn's own measure.
+    Pose frame = worldPlacement(*turning);
+    frame.rotateZ(-turning->spin());
+    if (!rayMeetsNearerFace(ray, frame, turning->shapeBounds, u, v)) return false;
+    value = angleNear(u, v, 0, 0, gripValue(grip));
+    return true;
 }
 
 } // namespace kivo

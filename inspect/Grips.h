@@ -4,8 +4,9 @@
 
 namespace kivo {
 
-// A driver that a hand can turn: a linkage's crank or driven slider (driver is its number)
-// or a GearTrain's driving gear (driver 0). device is null when there is none.
+// A driver that a hand can turn: a linkage's crank or driven slider (driver is its number),
+// a GearTrain's driving gear (driver 0), or a part that offers its turn (HandDrive.h; device
+// is the part, driver 0). device is null when there is none.
 struct DriverGrip {
     Kivolet* device = nullptr;
     int driver = -1;

@@ -191,6 +191,16 @@ void onSelectionChanged(std::function<void(const Picked&)> callback) {
 
 Picked hovered() { return hover; }
 
+Picked pressTargetAt(const FrameView& view, double x, double y) {
+    const Picked picked = pickAt(view, x, y);
+    if (picked.empty() || !gripOf(picked).empty()) return picked;
+    // A crank small on screen lies within its fixed pivot's pick radius along most of its
+    // length, and that pivot drives nothing: the part right under the pointer is what the
+    // hand means to take hold of.
+    const Picked under{partAt(view, x, y), -1};
+    return !under.empty() && !gripOf(under).empty() ? under : picked;
+}
+
 std::string pickedName(const Picked& what) {
     if (what.empty()) return "";
     if (what.joint >= 0) return "joint " + std::to_string(what.joint) + " of " + nameOf(*what.part);
@@ -352,17 +362,10 @@ void inspectorButton(int button, bool pressed) {
         return;
     }
     if (overPanel() || !pointerKnown) return;
-    Picked picked = pickUnderPointer(pointerX, pointerY);
-    DriverGrip grip = gripOf(picked);
-    if (grip.empty() && viewKnown) {
-        // A crank small on screen lies within its fixed pivot's pick radius along most of
-        // its length, and that pivot drives nothing: the part right under the pointer is
-        // what the hand means to take hold of.
-        double gx = 0, gy = 0;
-        pointerInWindow(pointerX, pointerY, gx, gy);
-        const Picked under{partAt(lastView, gx, gy), -1};
-        if (!under.empty() && !gripOf(under).empty()) picked = under, grip = gripOf(under);
-    }
+    double gx = 0, gy = 0;
+    pointerInWindow(pointerX, pointerY, gx, gy);
+    const Picked picked = viewKnown ? pressTargetAt(lastView, gx, gy) : Picked{};
+    const DriverGrip grip = gripOf(picked);
     double pointerValue = 0;
     if (!grip.empty() && gripValueAtPointer(grip, pointerX, pointerY, pointerValue)) {
         select(picked);

@@ -54,6 +54,11 @@ std::string pickedDevice(const Picked& what);
 // Where it is now in the world (a joint on its linkage's plane).
 Vec4 pickedPoint(const Picked& what);
 
+// What a press at the window point (x, y: GL's window coordinates) under `view` takes hold
+// of or picks: what pickAt finds, unless that drives nothing and the part right under the
+// point does (a crank short on screen, within its fixed pivot's pick radius).
+Picked pressTargetAt(const FrameView& view, double x, double y);
+
 // Grabbing a driver from a program: gripOf, holdGrip and releaseGrip (Grips.h).
 // The value the pointer at window pixel (x, y from the top left, as GLFW reports it) asks
 // of the grip's driver, under the view of the last frame drawn; false when the pointer's

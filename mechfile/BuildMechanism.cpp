@@ -7,6 +7,7 @@
 #include "mechanism/Beam.h"
 #include "mechanism/Gear.h"
 #include "mechanism/GearMesh.h"
+#include "mechanism/HandDrive.h"
 #include "mechanism/KivoDev.h"
 #include "mechanism/Pillar.h"
 #include "mechanism/PlanetCarrier.h"
@@ -112,8 +113,40 @@ struct Mechanism::Built {
         // spin of its ride's offset (applied last, about its own z).
         bool riding = false;
         double rideSpin = 0;
+        // A turn of its own (a rate or a swing) may be held by hand (HandDrive.h): held at
+        // heldValue, then going on from where it was let go (offset), the last update's time
+        // telling where that was.
+        bool held = false;
+        double heldValue = 0, offset = 0;
+        double lastTime = 0;
+        bool ownMotion() const { return !meshFirst && !followPart && !followLinkage; }
+        double ownValue(double t) const { return held ? heldValue : motion.valueAt(t) + offset; }
     };
     std::vector<Turn> turns;
+
+    // Offers each turn of its own to a hand, once every turn is in place.
+    void offerTurnsToHands() {
+        for (size_t i = 0; i < turns.size(); ++i) {
+            if (!turns[i].ownMotion()) continue;
+            HandDrive drive;
+            drive.value = [this, i] { return turns[i].ownValue(turns[i].lastTime); };
+            drive.hold = [this, i](double degrees) {
+                turns[i].heldValue = degrees;
+                turns[i].held = true;
+            };
+            drive.release = [this, i] {
+                Turn& turn = turns[i];
+                if (!turn.held) return;
+                turn.held = false;
+                turn.offset = turn.heldValue - turn.motion.valueAt(turn.lastTime);
+            };
+            offerHandDrive(*turns[i].part, std::move(drive));
+        }
+    }
+    ~Built() {
+        for (const Turn& turn : turns)
+            clearHandDrive(turn.part); // by address: the part may be gone already
+    }
     // Devices that ride on a part, outermost first.
     struct Ride {
         KivoDev* device;
@@ -125,7 +158,8 @@ struct Mechanism::Built {
     void move(float t) {
         for (const auto& l : linkages)
             l->update(t);
-        for (const Turn& turn : turns) {
+        for (Turn& turn : turns) {
+            turn.lastTime = t;
             double spin = 0;
             if (turn.meshFirst)
                 spin = turn.mesh.secondSpin(turn.meshFirst->spin());
@@ -134,7 +168,7 @@ struct Mechanism::Built {
             else if (turn.followLinkage)
                 spin = turn.motion.ratio * turn.followLinkage->model().driverValue(turn.driver);
             else
-                spin = turn.motion.valueAt(t);
+                spin = turn.ownValue(t);
             if (turn.riding) {
                 turn.part->pose.rotateZ(spin - turn.rideSpin);
                 turn.part->angles.spin = spin; // what spin() reads; the pose is set whole
@@ -362,6 +396,7 @@ std::unique_ptr<Mechanism> buildMechanism(MechanismDescription description) {
     std::map<const PartDescription*, bool> done;
     for (const auto& entry : b.partOf)
         b.addTurn(*entry.first, done);
+    b.offerTurnsToHands();
     // What pointed into the description, which goes now.
     b.partDescriptions.clear();
     b.partOf.clear();
