@@ -34,18 +34,9 @@ FileStamp stampOf(const std::string& path) {
     return stamp;
 }
 
-namespace {
-
-constexpr double pi = 3.14159265358979323846;
-
-// A file's error is one line already, its control characters escaped: written as it is.
-void sayFileError(const MechanismFileError& e) {
-    const std::string line = std::string("kivo: ") + e.what() + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
 // The camera as the file's stage asks: a start view, a target, or the device framed.
-void placeCamera(Mechanism& m) {
+void placeCameraAsFileAsks(Mechanism& m) {
+    constexpr double pi = 3.14159265358979323846;
     const StageSettings& s = m.stage();
     if (s.cameraGiven)
         setCameraStart(s.cameraDistance, static_cast<float>(s.cameraElevation * pi / 180),
@@ -55,6 +46,14 @@ void placeCamera(Mechanism& m) {
         KivoDev* device = s.frameDevice.empty() ? &m.device() : m.subdevice(s.frameDevice);
         if (device) frameDevice(*device, s.frameSeconds, s.frameMargin);
     }
+}
+
+namespace {
+
+// A file's error is one line already, its control characters escaped: written as it is.
+void sayFileError(const MechanismFileError& e) {
+    const std::string line = std::string("kivo: ") + e.what() + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 // Follows the file: reads it again when its stamp changes, and rebuilds when what it says
@@ -197,7 +196,7 @@ int runMechanismCommand(int argc, char** argv) {
     applyCommandLine(options);
     setupStage(stage.title, stage.textured, stage.lightBackground, stage.floor, stage.materials);
     LiveMechanism live(path, std::move(description), text);
-    placeCamera(live.current());
+    placeCameraAsFileAsks(live.current());
     while (frameStep()) {
         live.follow();
         live.current().update(static_cast<float>(elapsedSeconds));

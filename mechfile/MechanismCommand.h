@@ -19,6 +19,11 @@ struct FileStamp {
 };
 FileStamp stampOf(const std::string& path);
 
+class Mechanism;
+// The camera as the file's stage section asks, as kivo starts it: a start view, a target,
+// or the mechanism (or the device it names) framed over its motion.
+void placeCameraAsFileAsks(Mechanism& mechanism);
+
 // The kivo command: `kivo FILE.yaml [options]` shows the mechanism the file describes, with
 // the stage's options (--screenshot, --record, --export, --size, --overlay, ...), and
 // rebuilds it whenever the file is saved, keeping the camera and the animation time. A
