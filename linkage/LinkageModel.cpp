@@ -42,60 +42,227 @@ LinkageModel& LinkageModel::operator=(LinkageModel&&) noexcept = default;
 
 int LinkageModel::loops() const { return static_cast<int>(loopSolvers.size()); }
 
-bool LinkageModel::validJoint(int j, const char* what) {
+bool LinkageModel::validJoint(int j, const std::string& what) {
     if (j >= 0 && j < static_cast<int>(jointList.size())) return true;
     reportProblem("linkage '" + linkageName + "': " + what + " names joint " + std::to_string(j) +
                   ", which does not exist; refused");
     return false;
 }
 
-int LinkageModel::joint(double x, double y) {
+namespace {
+// "kind 'name'" for a given name, else the default.
+std::string said(const char* kind, const std::string& name, const std::string& byDefault) {
+    return name.empty() ? byDefault : std::string(kind) + " '" + name + "'";
+}
+template <typename T> bool inRange(int i, const std::vector<T>& list) {
+    return i >= 0 && i < static_cast<int>(list.size());
+}
+} // namespace
+
+std::string LinkageModel::jointName(int j) const {
+    return hasJointName(j) ? jointList[j].name : "joint " + std::to_string(j);
+}
+std::string LinkageModel::plateName(int p) const {
+    return hasPlateName(p) ? plateNames[p] : "plate " + std::to_string(p);
+}
+std::string LinkageModel::driverName(int d) const {
+    if (hasDriverName(d)) return driverList[d].name;
+    const bool slide = inRange(d, driverList) && !driverList[d].crank;
+    return (slide ? "slide " : "crank ") + std::to_string(d);
+}
+std::string LinkageModel::barName(int b) const {
+    if (!inRange(b, barList)) return "bar " + std::to_string(b);
+    const Bar& bar = barList[b];
+    if (!bar.name.empty()) return bar.name;
+    if (bar.plate >= 0) return plateName(bar.plate);
+    if (bar.crank >= 0) return driverName(bar.crank);
+    return "bar " + std::to_string(b);
+}
+std::string LinkageModel::sliderName(int s) const {
+    if (!inRange(s, sliderList)) return "slider " + std::to_string(s);
+    const Slider& slider = sliderList[s];
+    if (!slider.name.empty()) return slider.name;
+    if (slider.slide >= 0) return driverName(slider.slide);
+    return "slider " + std::to_string(s);
+}
+
+bool LinkageModel::hasJointName(int j) const {
+    return inRange(j, jointList) && !jointList[j].name.empty();
+}
+bool LinkageModel::hasPlateName(int p) const {
+    return inRange(p, plateNames) && !plateNames[p].empty();
+}
+bool LinkageModel::hasDriverName(int d) const {
+    return inRange(d, driverList) && !driverList[d].name.empty();
+}
+bool LinkageModel::hasBarName(int b) const {
+    if (!inRange(b, barList)) return false;
+    const Bar& bar = barList[b];
+    return !bar.name.empty() || hasPlateName(bar.plate) || hasDriverName(bar.crank);
+}
+bool LinkageModel::hasSliderName(int s) const {
+    if (!inRange(s, sliderList)) return false;
+    return !sliderList[s].name.empty() || hasDriverName(sliderList[s].slide);
+}
+
+int LinkageModel::jointNamed(const std::string& name) const {
+    if (name.empty()) return -1;
+    for (size_t j = 0; j < jointList.size(); ++j)
+        if (jointList[j].name == name) return static_cast<int>(j);
+    return -1;
+}
+
+namespace {
+template <typename T, typename Set>
+void nameElement(const std::string& linkage, const char* kind, int i, std::vector<T>& list,
+                 std::string name, Set set) {
+    if (i >= 0 && i < static_cast<int>(list.size())) {
+        set(list[i], std::move(name));
+        return;
+    }
+    reportProblem("linkage '" + linkage + "': no " + kind + " " + std::to_string(i) +
+                  " to call '" + name + "'; ignored");
+}
+} // namespace
+
+void LinkageModel::nameJoint(int j, std::string name) {
+    nameElement(linkageName, "joint", j, jointList, std::move(name),
+                [](Joint& e, std::string n) { e.name = std::move(n); });
+}
+void LinkageModel::nameBar(int b, std::string name) {
+    nameElement(linkageName, "bar", b, barList, std::move(name),
+                [](Bar& e, std::string n) { e.name = std::move(n); });
+}
+void LinkageModel::namePlate(int p, std::string name) {
+    nameElement(linkageName, "plate", p, plateNames, std::move(name),
+                [](std::string& e, std::string n) { e = std::move(n); });
+}
+void LinkageModel::nameSlider(int s, std::string name) {
+    nameElement(linkageName, "slider", s, sliderList, std::move(name),
+                [](Slider& e, std::string n) { e.name = std::move(n); });
+}
+void LinkageModel::nameDriver(int d, std::string name) {
+    nameElement(linkageName, "driver", d, driverList, std::move(name),
+                [](Driver& e, std::string n) { e.name = std::move(n); });
+}
+
+std::string LinkageModel::jointSaid(int j) const {
+    return said("joint", hasJointName(j) ? jointList[j].name : "", jointName(j));
+}
+std::string LinkageModel::plateSaid(int p) const {
+    return said("plate", hasPlateName(p) ? plateNames[p] : "", plateName(p));
+}
+std::string LinkageModel::driverSaid(int d) const {
+    const bool slide = inRange(d, driverList) && !driverList[d].crank;
+    return said(slide ? "slide" : "crank", hasDriverName(d) ? driverList[d].name : "",
+                driverName(d));
+}
+std::string LinkageModel::barSaid(int b) const {
+    const Bar& bar = barList[b];
+    std::string what;
+    if (!bar.name.empty())
+        what = said("bar", bar.name, "");
+    else if (bar.plate >= 0)
+        what = plateSaid(bar.plate) + " (its edge";
+    else if (bar.crank >= 0)
+        what = driverSaid(bar.crank);
+    else
+        what = barName(b);
+    what += bar.plate >= 0 && bar.name.empty() ? " " : " (";
+    return what + jointSaid(bar.a) + " to " + jointSaid(bar.b) + ")";
+}
+std::string LinkageModel::sliderSaid(int s) const {
+    const Slider& slider = sliderList[s];
+    std::string what;
+    if (!slider.name.empty())
+        what = said("slider", slider.name, "");
+    else if (slider.slide >= 0)
+        what = driverSaid(slider.slide);
+    else
+        what = sliderName(s);
+    return what + " (" + jointSaid(slider.joint) + ")";
+}
+
+int LinkageModel::joint(double x, double y, std::string name) {
     if (!std::isfinite(x) || !std::isfinite(y)) {
-        reportProblem("linkage '" + linkageName + "': a joint at (" + number(x) + ", " + number(y) +
-                      ") is not a finite point; refused");
+        reportProblem("linkage '" + linkageName + "': " +
+                      (name.empty() ? "a joint" : said("joint", name, "")) + " at (" + number(x) +
+                      ", " + number(y) + ") is not a finite point; refused");
         return -1;
     }
     built = false;
-    jointList.push_back({{x, y}, false, false});
+    jointList.push_back({{x, y}, false, false, std::move(name)});
     pose.push_back({x, y});
     return static_cast<int>(jointList.size()) - 1;
 }
 
-int LinkageModel::fixedJoint(double x, double y) {
-    const int j = joint(x, y);
+int LinkageModel::fixedJoint(double x, double y, std::string name) {
+    const int j = joint(x, y, std::move(name));
     if (j >= 0) jointList[j].fixed = true;
     return j;
 }
 
-int LinkageModel::bar(int a, int b) {
-    if (!validJoint(a, "a bar") || !validJoint(b, "a bar")) return -1;
-    return bar(a, b, distance(jointList[a].given, jointList[b].given));
+int LinkageModel::bar(int a, int b, std::string name) {
+    const std::string what = name.empty() ? "a bar" : said("bar", name, "");
+    if (!validJoint(a, what) || !validJoint(b, what)) return -1;
+    return bar(a, b, distance(jointList[a].given, jointList[b].given), std::move(name));
 }
 
-int LinkageModel::bar(int a, int b, double length) {
-    if (!validJoint(a, "a bar") || !validJoint(b, "a bar")) return -1;
+int LinkageModel::bar(int a, int b, double length, std::string name) {
+    const std::string what =
+        name.empty() ? "bar " + std::to_string(barList.size()) : said("bar", name, "");
+    if (!validJoint(a, what) || !validJoint(b, what)) return -1;
     if (!std::isfinite(length) || length <= 0 || a == b) {
-        reportProblem("linkage '" + linkageName + "': bar " + std::to_string(a) + "-" +
-                      std::to_string(b) + " of length " + number(length) +
+        reportProblem("linkage '" + linkageName + "': " + what + " (" + jointSaid(a) + " to " +
+                      jointSaid(b) + ") of length " + number(length) +
                       " refused: a bar needs two joints and a finite length above 0");
         return -1;
     }
     built = false;
-    barList.push_back({a, b, length, -1});
+    barList.push_back({a, b, length, -1, -1, std::move(name)});
     return static_cast<int>(barList.size()) - 1;
 }
 
-int LinkageModel::plate(const std::vector<int>& joints) {
+int LinkageModel::plate(const std::vector<int>& joints, std::string name) {
+    const std::string what = said("plate", name, "plate " + std::to_string(plateTotal));
     if (joints.size() < 3) {
-        reportProblem("linkage '" + linkageName + "': a plate needs three joints or more; refused");
+        reportProblem("linkage '" + linkageName + "': " + what +
+                      " needs three joints or more; refused");
         return -1;
     }
     for (int j : joints)
-        if (!validJoint(j, "a plate")) return -1;
+        if (!validJoint(j, what)) return -1;
+    // Joints on one line are not held rigid by distances between them: the plate could fold
+    // about any joint between its ends. Measured against the plate's span, so the plate's
+    // own size and units do not matter.
+    size_t far1 = 0, far2 = 0;
+    double span = 0;
+    for (size_t i = 0; i < joints.size(); ++i)
+        for (size_t k = i + 1; k < joints.size(); ++k) {
+            const double d = distance(jointList[joints[i]].given, jointList[joints[k]].given);
+            if (d > span) span = d, far1 = i, far2 = k;
+        }
+    const Point2 p = jointList[joints[far1]].given, q = jointList[joints[far2]].given;
+    double widest = 0; // the furthest any joint lies off the line p-q
+    for (int j : joints) {
+        const Point2 r = jointList[j].given;
+        if (span > 0)
+            widest = std::max(widest, std::abs((q.x - p.x) * (r.y - p.y) -
+                                                (q.y - p.y) * (r.x - p.x)) /
+                                          span);
+    }
+    if (widest <= collinearSpan * span) {
+        std::string list;
+        for (size_t i = 0; i < joints.size(); ++i)
+            list += (i == 0 ? "" : i + 1 == joints.size() ? " and " : ", ") + jointSaid(joints[i]);
+        reportProblem("linkage '" + linkageName + "': " + what + " has its joints " + list +
+                      " on one line (or in one place), which holds no plate rigid; refused");
+        return -1;
+    }
     const size_t first = barList.size();
     // Each joint tied to the two before it: 1 + 2(n - 2) = 2n - 3 distances, the fewest that
     // hold n points rigid in the plane; one more would be redundant.
-    const int id = plateCount;
+    const int id = plateTotal;
     for (size_t k = 1; k < joints.size(); ++k) {
         for (size_t back = 1; back <= std::min<size_t>(2, k); ++back) {
             if (bar(joints[k], joints[k - back]) < 0) {
@@ -105,62 +272,79 @@ int LinkageModel::plate(const std::vector<int>& joints) {
             barList.back().plate = id;
         }
     }
-    return plateCount++;
+    plateNames.push_back(std::move(name));
+    return plateTotal++;
 }
 
-int LinkageModel::slider(int j, int lineA, int lineB) {
-    if (!validJoint(j, "a slider") || !validJoint(lineA, "a slider") ||
-        !validJoint(lineB, "a slider"))
-        return -1;
+int LinkageModel::slider(int j, int lineA, int lineB, std::string name) {
+    const std::string what = said("slider", name, "slider " + std::to_string(sliderList.size()));
+    if (!validJoint(j, what) || !validJoint(lineA, what) || !validJoint(lineB, what)) return -1;
     if (lineA == lineB || distance(jointList[lineA].given, jointList[lineB].given) <= 0) {
-        reportProblem("linkage '" + linkageName +
-                      "': a slider's line needs two joints apart; refused");
+        reportProblem("linkage '" + linkageName + "': " + what + " of " + jointSaid(j) +
+                      ": a slider's line needs two joints apart; refused");
         return -1;
     }
     built = false;
-    sliderList.push_back({j, lineA, lineB});
+    sliderList.push_back({j, lineA, lineB, -1, std::move(name)});
     return static_cast<int>(sliderList.size()) - 1;
 }
 
-int LinkageModel::crank(int pivot, int tip, DriverFunction angle) {
-    if (!validJoint(pivot, "a crank") || !validJoint(tip, "a crank")) return -1;
+int LinkageModel::crank(int pivot, int tip, DriverFunction angle, std::string name) {
+    const std::string what = said("crank", name, "crank " + std::to_string(driverList.size()));
+    if (!validJoint(pivot, what) || !validJoint(tip, what)) return -1;
     if (!jointList[pivot].fixed || jointList[tip].fixed || jointList[tip].driven || !angle) {
         reportProblem("linkage '" + linkageName + "': a crank turns a free joint about a fixed " +
-                      "pivot, with an angle function; crank " + std::to_string(pivot) + "-" +
-                      std::to_string(tip) + " refused");
+                      "pivot, with an angle function; " + what + " about " + jointSaid(pivot) +
+                      " turning " + jointSaid(tip) + " refused");
         return -1;
     }
     const Point2 p = jointList[pivot].given, q = jointList[tip].given;
-    const int barNumber = bar(pivot, tip);
+    // The bar already between them, if any, is the crank: a second one would only repeat or
+    // contradict it.
+    int barNumber = -1;
+    for (size_t b = 0; b < barList.size() && barNumber < 0; ++b)
+        if ((barList[b].a == pivot && barList[b].b == tip) ||
+            (barList[b].a == tip && barList[b].b == pivot))
+            barNumber = static_cast<int>(b);
+    const bool made = barNumber < 0;
+    if (made) barNumber = bar(pivot, tip);
     if (barNumber < 0) return -1;
+    built = false;
     jointList[tip].driven = true;
-    Driver d{true, pivot, tip, -1, -1, distance(p, q), std::move(angle)};
+    Driver d{true, pivot, tip, -1, -1, barList[barNumber].length, std::move(angle)};
     d.current = std::atan2(q.y - p.y, q.x - p.x); // the given pose's own angle
     d.bar = barNumber;
     d.shown = d.current * 180 / pi;
+    d.name = std::move(name);
     driverList.push_back(std::move(d));
-    return static_cast<int>(driverList.size()) - 1;
+    const int number = static_cast<int>(driverList.size()) - 1;
+    if (made) barList[barNumber].crank = number;
+    return number;
 }
 
-int LinkageModel::slide(int j, int lineA, int lineB, DriverFunction place) {
-    if (!validJoint(j, "a slide") || !validJoint(lineA, "a slide") || !validJoint(lineB, "a slide"))
-        return -1;
+int LinkageModel::slide(int j, int lineA, int lineB, DriverFunction place, std::string name) {
+    const std::string what = said("slide", name, "slide " + std::to_string(driverList.size()));
+    if (!validJoint(j, what) || !validJoint(lineA, what) || !validJoint(lineB, what)) return -1;
     if (!jointList[lineA].fixed || !jointList[lineB].fixed || jointList[j].fixed ||
         jointList[j].driven || !place) {
         reportProblem("linkage '" + linkageName + "': a driven slider moves a free joint " +
-                      "along a line through two fixed joints, with a place function; joint " +
-                      std::to_string(j) + " refused");
+                      "along a line through two fixed joints, with a place function; " + what +
+                      " of " + jointSaid(j) + " refused");
         return -1;
     }
-    if (slider(j, lineA, lineB) < 0) return -1;
+    const int sliderNumber = slider(j, lineA, lineB);
+    if (sliderNumber < 0) return -1;
     const Point2 a = jointList[lineA].given, b = jointList[lineB].given, p = jointList[j].given;
     const double track = distance(a, b);
     jointList[j].driven = true;
     Driver d{false, -1, j, lineA, lineB, 0, std::move(place)};
     d.current = ((p.x - a.x) * (b.x - a.x) + (p.y - a.y) * (b.y - a.y)) / track;
     d.shown = d.current;
+    d.name = std::move(name);
     driverList.push_back(std::move(d));
-    return static_cast<int>(driverList.size()) - 1;
+    const int number = static_cast<int>(driverList.size()) - 1;
+    sliderList[sliderNumber].slide = number;
+    return number;
 }
 
 namespace {
@@ -242,8 +426,7 @@ bool holdsIn(const std::vector<Point2>& joints, const std::string& what,
 }
 } // namespace
 
-void LinkageModel::build() {
-    built = true;
+int LinkageModel::buildSystems(std::vector<std::string>& said, std::vector<int>& fighting) {
     loopSolvers.clear();
     blockSolvers.clear();
     frameSolvers.clear();
@@ -256,17 +439,15 @@ void LinkageModel::build() {
     // Each joint starts where it is: as given before the first solve, and once the linkage
     // has moved, where it was solved, so an element added later does not send the linkage
     // back to the assembly nearest the joints as first given.
-    pose.resize(jointList.size());
     otherWayKnown = false;
     assembled = true;
     assemblyHopeless = false;
-    overDriven = false;
     std::vector<double> values;
     for (const Driver& d : driverList)
         values.push_back(d.current);
     placeDriven(values);
 
-    auto isConstant = [&](int j) { return jointList[j].fixed || jointList[j].driven; };
+    auto isConstant = [&](int j) { return known(j); };
     // Joints tied by a constraint that has an unknown among them share a loop; fixed and
     // driven joints are known, so they join nothing.
     std::vector<int> parent(jointList.size());
@@ -309,21 +490,20 @@ void LinkageModel::build() {
             const bool twin = std::any_of(distances.begin(), distances.end(), [&](const auto& d) {
                 return (d.a == b.a && d.b == b.b) || (d.a == b.b && d.b == b.a);
             });
+            const int number = static_cast<int>(&b - barList.data());
             if (twin) {
-                reportProblem("linkage '" + linkageName + "': bar " + std::to_string(b.a) + "-" +
-                              std::to_string(b.b) +
-                              " is redundant or contradicts the others; left out");
+                said.push_back("linkage '" + linkageName + "': " + barSaid(number) +
+                               " is redundant or contradicts the others; left out");
                 continue;
             }
             note(b.a), note(b.b);
-            distances.push_back(
-                {b.a, b.b, b.length, "bar " + std::to_string(b.a) + "-" + std::to_string(b.b)});
+            distances.push_back({b.a, b.b, b.length, barSaid(number)});
         }
         for (const Slider& s : sliderList) {
             if (!inLoop(s.joint) && !inLoop(s.lineA) && !inLoop(s.lineB)) continue;
             note(s.joint), note(s.lineA), note(s.lineB);
-            onLines.push_back(
-                {s.joint, s.lineA, s.lineB, "slider of joint " + std::to_string(s.joint)});
+            onLines.push_back({s.joint, s.lineA, s.lineB,
+                               sliderSaid(static_cast<int>(&s - sliderList.data()))});
         }
         loopSolvers.push_back(std::make_unique<LoopSolver>(unknown, constant, distances, onLines));
         plans.push_back({unknown, constant, distances, onLines});
@@ -360,7 +540,7 @@ void LinkageModel::build() {
                 });
             if (repeats) {
                 for (const std::string& what : leftOut)
-                    reportProblem("linkage '" + linkageName + "': " + what +
+                    said.push_back("linkage '" + linkageName + "': " + what +
                                   " is redundant or contradicts the others; left out");
                 pose = trial;
             } else {
@@ -378,12 +558,12 @@ void LinkageModel::build() {
         if (result != SLVS_RESULT_OKAY) {
             // One line for the linkage: a second loop that fails too says nothing new.
             if (assembled && result == SLVS_RESULT_TOO_MANY_UNKNOWNS)
-                reportProblem("linkage '" + linkageName + "': a loop of " +
+                said.push_back("linkage '" + linkageName + "': a loop of " +
                               std::to_string(plan.unknown.size()) +
                               " free joints is more than the solver takes at once (about 1000);"
                               " the joints stay where they are");
             else if (assembled)
-                reportProblem("linkage '" + linkageName + "' cannot be put together " +
+                said.push_back("linkage '" + linkageName + "' cannot be put together " +
                               (solvedOnce ? "near where its joints are; they stay there"
                                           : "near the joints as given; they stay as given"));
             assembled = false;
@@ -400,27 +580,111 @@ void LinkageModel::build() {
         if (jointList[b.a].fixed && jointList[b.b].fixed) continue;
         bool cranksOwn = false;
         for (const Driver& d : driverList)
-            cranksOwn |= d.crank &&
+            cranksOwn |= d.crank && !d.overruled &&
                          ((d.pivot == b.a && d.joint == b.b) || (d.pivot == b.b && d.joint == b.a));
-        if (!cranksOwn) --freedoms;
+        if (cranksOwn) continue;
+        --freedoms;
+        fighting.push_back(static_cast<int>(&b - barList.data()));
     }
+    return freedoms;
+}
+
+bool LinkageModel::known(int j) const {
+    if (jointList[j].fixed) return true;
+    if (!jointList[j].driven) return false;
+    for (const Driver& d : driverList)
+        if (d.joint == j) return !d.overruled;
+    return false;
+}
+
+void LinkageModel::build() {
+    built = true;
+    for (Driver& d : driverList)
+        d.overruled = false;
+    pose.resize(jointList.size());
+    const std::vector<Point2> startPose = pose;
+    std::vector<std::string> said;
+    std::vector<int> fighting;
+    const int freedoms = buildSystems(said, fighting);
+    for (const std::string& line : said)
+        reportProblem(line);
     const int driverCount = static_cast<int>(driverList.size());
-    // Drivers that fight could only be obeyed by stretching a bar: the linkage stays as
-    // first put together instead.
-    overDriven = freedoms < 0;
-    // Unassembled, it has said so: one line is enough, and its count could be wrong.
-    if (freedoms != 0 && assembled)
-        reportProblem("linkage '" + linkageName + "' has " +
-                      std::to_string(freedoms + driverCount) + " degrees of freedom but " +
-                      std::to_string(driverCount) + " driver" + (driverCount == 1 ? "" : "s") +
-                      (freedoms > 0 ? ": its motion is not fully set"
-                                    : ": its drivers work against each other; it will not move"));
+    const std::string head = "linkage '" + linkageName + "' has " +
+                             std::to_string(freedoms + driverCount) + " degrees of freedom but " +
+                             std::to_string(driverCount) + " driver" +
+                             (driverCount == 1 ? "" : "s");
+    // Drivers that fight could only be obeyed by stretching a bar: it holds still instead.
+    overDriven = !fighting.empty();
+    if (!overDriven) {
+        // Unassembled, it has said so: one line is enough, and its count could be wrong.
+        if (freedoms != 0 && assembled)
+            reportProblem(head + (freedoms > 0 ? ": its motion is not fully set"
+                                               : ": its drivers work against each other"));
+        return;
+    }
+    if (!assembled) return;
+    // Of two drivers that fight, the later one yields: its joint is solved as a free one.
+    auto driverOf = [&](int j) {
+        for (size_t i = 0; i < driverList.size(); ++i)
+            if (driverList[i].joint == j && !jointList[j].fixed) return static_cast<int>(i);
+        return -1;
+    };
+    std::vector<int> named;
+    std::vector<std::string> against; // the fighting drivers, then bars to the frame
+    auto name = [&](int driver) {
+        if (driver < 0 || std::find(named.begin(), named.end(), driver) != named.end()) return;
+        named.push_back(driver);
+    };
+    std::vector<int> frameBars;
+    for (int b : fighting) {
+        const int da = driverOf(barList[b].a), db = driverOf(barList[b].b);
+        name(da), name(db);
+        if (da < 0 || db < 0) frameBars.push_back(b);
+        const bool settled = (da >= 0 && driverList[da].overruled) ||
+                             (db >= 0 && driverList[db].overruled);
+        if (!settled) driverList[std::max(da, db)].overruled = true;
+    }
+    std::sort(named.begin(), named.end());
+    for (int d : named)
+        against.push_back("the " + driverSaid(d));
+    for (int b : frameBars)
+        against.push_back(barSaid(b));
+    std::string list;
+    for (size_t i = 0; i < against.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == against.size() ? " and " : ", ") + against[i];
+    std::string yielding;
+    for (const Driver& d : driverList)
+        if (d.overruled)
+            yielding += (yielding.empty() ? "" : ", ") + std::string("the ") +
+                        driverSaid(static_cast<int>(&d - driverList.data()));
+    reportProblem(head + ": " + list + " work against each other; it will not move (" +
+                  yielding + " left free)");
+    // The pose the drivers that yield do not set, solved from the one it had (the last one
+    // solved, or as given): no bar stretched. Anything that solve finds was said above or
+    // follows from the fight.
+    pose = startPose;
+    said.clear();
+    fighting.clear();
+    buildSystems(said, fighting);
+    for (Driver& d : driverList) {
+        if (!d.overruled) continue;
+        const Point2 at = pose[d.joint];
+        if (d.crank) {
+            const Point2 p = pose[d.pivot];
+            const double angle = std::atan2(at.y - p.y, at.x - p.x);
+            d.current += std::remainder(angle - d.current, turn); // keeps its turns
+        } else {
+            const Point2 a = pose[d.lineA], b = pose[d.lineB];
+            d.current = ((at.x - a.x) * (b.x - a.x) + (at.y - a.y) * (b.y - a.y)) / distance(a, b);
+        }
+    }
 }
 
 void LinkageModel::placeDriven(const std::vector<double>& values) {
     for (size_t i = 0; i < driverList.size(); ++i) {
         Driver& d = driverList[i];
         d.current = values[i];
+        if (d.overruled) continue; // its joint is a free one
         if (d.crank) {
             const Point2 p = pose[d.pivot];
             pose[d.joint] = {p.x + d.radius * std::cos(d.current),
@@ -443,15 +707,13 @@ bool LinkageModel::solveAll() {
     return true;
 }
 
-std::string LinkageModel::describe(const Driver& d, double value) const {
-    if (d.crank) {
+std::string LinkageModel::describe(int driver, double value) const {
+    if (driverList[driver].crank) {
         double degrees = std::fmod(value * 180 / pi, 360.0);
         if (degrees < 0) degrees += 360;
-        return "the crank about joint " + std::to_string(d.pivot) + " cannot reach " +
-               number(degrees) + " degrees";
+        return "the " + driverSaid(driver) + " cannot reach " + number(degrees) + " degrees";
     }
-    return "the slider at joint " + std::to_string(d.joint) + " cannot reach " + number(value) +
-           " along its track";
+    return "the " + driverSaid(driver) + " cannot reach " + number(value) + " along its track";
 }
 
 std::vector<double> LinkageModel::driverValues() const {
@@ -646,8 +908,10 @@ void LinkageModel::solveFor(double t) {
         const double value = wantedValue(d, t);
         if (!std::isfinite(value)) {
             if (!holdingPose && !quiet)
-                reportProblem("linkage '" + linkageName + "': a driver gave " + number(value) +
-                              " for time " + number(t) + "; holding the last pose");
+                reportProblem("linkage '" + linkageName + "': the " +
+                              driverSaid(static_cast<int>(&d - driverList.data())) + " gave " +
+                              number(value) + " for time " + number(t) +
+                              "; holding the last pose");
             holdingPose = true;
             lastTime = t;
             return;
@@ -679,7 +943,7 @@ void LinkageModel::solveFor(double t) {
             if (std::abs(moved) > furthest) furthest = std::abs(moved), worst = i;
         }
         reportProblem("linkage '" + linkageName +
-                      "': " + describe(driverList[worst], targets[worst]) +
+                      "': " + describe(static_cast<int>(worst), targets[worst]) +
                       ": its bars cannot close there (a dead point, or too short to meet);"
                       " holding the last pose");
     }

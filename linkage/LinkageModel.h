@@ -37,13 +37,19 @@ DriverFunction linear(double start, double rate);
 // taken again towards an angle past where it last stuck, so a held update costs about one
 // solve.
 //
-// What it cannot do it says in one "kivo:" line naming the linkage: an unreachable driver
-// value, naming the value the update asked for (it keeps the last good pose, one line per
-// episode); joints that cannot be put together at all (it holds them as they are and tries
-// again, silently, each update), or a loop of more free joints than the solver takes at
-// once (about a thousand); degrees of freedom that its drivers do not match (drivers that
-// work against each other leave it as first put together, so that no bar is stretched);
-// redundant constraints (left out), refused lengths and joints.
+// Every element may have a name (given to its builder or later with nameJoint and the
+// like); one without reads as its kind and number: "joint 3", "bar 2", "plate 0",
+// "slider 1", "crank 0" or "slide 1" (a driver's number among the drivers). A plate's bars
+// read as their plate, a bar a crank made as its crank, a slider a slide made as its slide.
+//
+// What it cannot do it says in one "kivo:" line naming the linkage and the element: an
+// unreachable driver value, naming the value the update asked for (it keeps the last good
+// pose, one line per episode); joints that cannot be put together at all (it holds them as
+// they are and tries again, silently, each update), or a loop of more free joints than the
+// solver takes at once (about a thousand); degrees of freedom that its drivers do not match
+// (drivers that work against each other are named; it holds still in the pose the drivers
+// that came first give it, solved from the pose it had, so that no bar is stretched);
+// redundant constraints (left out), refused lengths, joints and plates.
 class LinkageModel {
   public:
     static constexpr double crankStepDegrees = 5;
@@ -54,14 +60,19 @@ class LinkageModel {
         Point2 given; // where the user put it: the first guess
         bool fixed = false;
         bool driven = false;
+        std::string name = {}; // empty: none given
     };
     struct Bar {
         int a, b;
         double length;
         int plate = -1; // the plate it stiffens, or -1 for a bar of its own
+        int crank = -1; // the driver that made it (a crank's own bar), or -1
+        std::string name = {};
     };
     struct Slider {
         int joint, lineA, lineB; // joint stays on the line through lineA and lineB
+        int slide = -1;          // the driver that made it (a slide's track), or -1
+        std::string name = {};
     };
     struct Driver {
         bool crank;       // else a slider along the fixed line lineA-lineB
@@ -79,6 +90,10 @@ class LinkageModel {
         // function's.
         bool held = false;
         double heldValue = 0;
+        std::string name = {};
+        // Works against drivers that came before it: its joint is solved as a free one,
+        // from the pose the others give (see build).
+        bool overruled = false;
     };
 
     explicit LinkageModel(std::string name);
@@ -86,22 +101,53 @@ class LinkageModel {
     LinkageModel(LinkageModel&&) noexcept;
     LinkageModel& operator=(LinkageModel&&) noexcept;
 
-    // Each returns the new element's number, or -1 when refused (with a message).
-    int joint(double x, double y);      // free: (x, y) is only the first guess
-    int fixedJoint(double x, double y); // pinned to the frame
-    int bar(int a, int b);              // as long as the joints are apart now
-    int bar(int a, int b, double length);
+    // Each returns the new element's number, or -1 when refused (with a message). `name`,
+    // when not empty, is the element's name (as nameJoint and the like give it).
+    int joint(double x, double y, std::string name = {}); // free: (x, y) is the first guess
+    int fixedJoint(double x, double y, std::string name = {}); // pinned to the frame
+    int bar(int a, int b, std::string name = {}); // as long as the joints are apart now
+    int bar(int a, int b, double length, std::string name = {});
     // Keeps three or more joints rigid, as they lie now: 2n - 3 distances, each joint tied
     // to the two before it. Returns the plate's number; its bars are listed in bars().
-    int plate(const std::vector<int>& joints);
+    // Joints that all lie on one line make no rigid plate: refused when every joint is
+    // within collinearSpan of the plate's span (its two joints furthest apart) from the
+    // line through those two.
+    static constexpr double collinearSpan = 1e-6;
+    int plate(const std::vector<int>& joints, std::string name = {});
     // Keeps `joint` on the line through lineA and lineB (fixed or moving).
-    int slider(int joint, int lineA, int lineB);
+    int slider(int joint, int lineA, int lineB, std::string name = {});
     // Turns the bar pivot-tip about the fixed pivot: angle(t) in degrees from the +x axis.
-    // Returns the driver's number; crankBar gives the bar's.
-    int crank(int pivot, int tip, DriverFunction angle);
+    // A bar between the two already there is the one it turns (its length the crank's);
+    // otherwise it makes one. Returns the driver's number; crankBar gives the bar's.
+    int crank(int pivot, int tip, DriverFunction angle, std::string name = {});
     // Moves `joint` along the line from fixed lineA towards fixed lineB: place(t) is its
     // distance from lineA. Draws as a slider on that track.
-    int slide(int joint, int lineA, int lineB, DriverFunction place);
+    int slide(int joint, int lineA, int lineB, DriverFunction place, std::string name = {});
+
+    // Names an element (a number that is none is said in a kivo: line and ignored). A
+    // driver's number is the one crank or slide returned.
+    void nameJoint(int joint, std::string name);
+    void nameBar(int bar, std::string name);
+    void namePlate(int plate, std::string name);
+    void nameSlider(int slider, std::string name);
+    void nameDriver(int driver, std::string name);
+    // An element's name as a person reads it: the one given, or the default above.
+    std::string jointName(int joint) const;
+    std::string barName(int bar) const;
+    std::string plateName(int plate) const;
+    std::string sliderName(int slider) const;
+    std::string driverName(int driver) const;
+    // Whether the name was given (for a plate's bar, a crank's bar or a slide's slider, to
+    // it or to what it belongs to) rather than made up.
+    bool hasJointName(int joint) const;
+    bool hasBarName(int bar) const;
+    bool hasPlateName(int plate) const;
+    bool hasSliderName(int slider) const;
+    bool hasDriverName(int driver) const;
+    // The joint given that name (the first, if several), or -1.
+    int jointNamed(const std::string& name) const;
+    // Number of plates made.
+    int plates() const { return plateTotal; }
 
     // Solves the pose for time t (seconds); the same t as the last update solves nothing.
     void update(double t);
@@ -179,11 +225,23 @@ class LinkageModel {
     DeadEnd otherWayEnd;
     bool otherWayKnown = false;
     double lastTime = 0;
-    int plateCount = 0;
+    int plateTotal = 0;
+    std::vector<std::string> plateNames;
     long solveCount = 0;
 
-    bool validJoint(int j, const char* what);
+    bool validJoint(int j, const std::string& what);
+    // How a kivo: line names an element: "joint 'b'" for a given name, else its default.
+    std::string jointSaid(int joint) const;
+    std::string barSaid(int bar) const; // with its joints: "bar 'rod' (joint 'a' to joint 'b')"
+    std::string sliderSaid(int slider) const;
+    std::string driverSaid(int driver) const;
+    std::string plateSaid(int plate) const;
     void build();
+    // Builds the systems from the drivers not overruled and puts the linkage together;
+    // returns its freedoms less its drivers, with the lines it would say in `said` and in
+    // `fighting` the bars between known joints (one driven) that only a stretch could keep.
+    int buildSystems(std::vector<std::string>& said, std::vector<int>& fighting);
+    bool known(int joint) const; // fixed, or driven by a driver not overruled
     void solveFor(double t);
     void followShownValues(const std::vector<double>& before);
     void placeDriven(const std::vector<double>& values);
@@ -203,7 +261,7 @@ class LinkageModel {
     bool walkOtherWay(const std::vector<double>& targets);
     bool otherWayBlocked(const std::vector<double>& otherWay) const;
     void assemble(const std::vector<double>& targets);
-    std::string describe(const Driver& d, double value) const;
+    std::string describe(int driver, double value) const;
 };
 
 } // namespace kivo

@@ -118,9 +118,9 @@ TEST(LinkageDeadPoint, HeldPoseIsTheLastGoodPoseExactly) {
     };
     const Case cases[] = {
         {"rocker with a dyad that comes apart first", [] { return rocker(1, true); }, 1,
-         "the crank about joint 0 cannot reach"},
+         "the crank 0 cannot reach"},
         {"driven slider with a dyad that comes apart first", pushedArm, 0.01,
-         "the slider at joint 4 cannot reach"},
+         "the slide 0 cannot reach"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -411,7 +411,7 @@ TEST(LinkageModel, SaysWhatItCannotBuild) {
              m.update(0.7);
              EXPECT_FALSE(m.holding());
          },
-         "a driver gave nan"},
+         "the crank 0 gave nan"},
         {"duplicate bar",
          [](LinkageModel& m) {
              const int a = m.fixedJoint(0, 0), d = m.fixedJoint(4, 0), b = m.joint(1.5, 0);
@@ -555,12 +555,12 @@ TEST(LinkageModel, HeldDriverNamesTheValueAskedAndHeldUpdatesStayCheap) {
          [] { return std::move(Rocker(1).model); },
          131,
          {140, 150, 200, 250, 280},
-         "the crank about joint 0 cannot reach 131 degrees"},
+         "the crank 0 cannot reach 131 degrees"},
         {"crank asked for less than a turn back",
          [] { return std::move(Rocker(1).model); },
          -100,
          {-110, -180, -250, -280},
-         "the crank about joint 0 cannot reach 260 degrees"},
+         "the crank 0 cannot reach 260 degrees"},
         {"slider pushed past its reach",
          [] {
              // The inverted slider-crank of DrivenSliderMovesAlongItsTrack: the block reaches
@@ -576,7 +576,7 @@ TEST(LinkageModel, HeldDriverNamesTheValueAskedAndHeldUpdatesStayCheap) {
          },
          3.5,
          {3.6, 3.9, 4.5},
-         "the slider at joint 2 cannot reach 9.5 along its track"},
+         "the slide 0 cannot reach 9.5 along its track"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -89,8 +89,9 @@ TEST(RedundantBar, NamedOnceLeftOutAndTheLinkageMovesAsWithoutIt) {
         EXPECT_LT(worstStretch, 1e-7);
         EXPECT_EQ(lines(said), 1) << said;
         EXPECT_NE(said.find("redundant"), std::string::npos) << said;
-        const std::string one = "bar " + std::to_string(c.p) + "-" + std::to_string(c.q);
-        const std::string other = "bar " + std::to_string(c.q) + "-" + std::to_string(c.p);
+        const std::string one = "joint " + std::to_string(c.p) + " to joint " + std::to_string(c.q);
+        const std::string other =
+            "joint " + std::to_string(c.q) + " to joint " + std::to_string(c.p);
         EXPECT_TRUE(said.find(one) != std::string::npos || said.find(other) != std::string::npos)
             << said;
         // Each free joint here is placed from two joints known before it, so left out, the
