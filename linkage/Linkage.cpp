@@ -112,7 +112,56 @@ Linkage::Linkage(LinkageModel model, LinkageLook look) : linkage(std::move(model
         sliderBlocks.push_back(blocks.back().get());
     }
     adopt(static_cast<int>(beams.size() + pins.size() + 2 * sliderTracks.size()));
+    nameParts();
+    for (Kivolet* part : parts)
+        part->setTint(style.colour[0], style.colour[1], style.colour[2]);
     place();
+}
+
+void Linkage::nameParts() {
+    for (size_t b = 0; b < beams.size(); ++b)
+        if (linkage.hasBarName(static_cast<int>(b)))
+            beams[b]->setName(linkage.barName(static_cast<int>(b)));
+    for (size_t p = 0; p < pins.size(); ++p)
+        if (linkage.hasJointName(pinJoint[p]))
+            pins[p]->setName(linkage.jointName(pinJoint[p]) + " pin");
+    for (size_t s = 0; s < sliderBlocks.size(); ++s) {
+        if (!linkage.hasSliderName(static_cast<int>(s))) continue;
+        const std::string name = linkage.sliderName(static_cast<int>(s));
+        sliderBlocks[s]->setName(name);
+        sliderTracks[s]->setName(name + " track");
+    }
+}
+
+void Linkage::colourBar(int bar, float red, float green, float blue) {
+    if (bar < 0 || bar >= static_cast<int>(beams.size())) {
+        reportProblem("linkage '" + linkage.name() + "': no bar " + std::to_string(bar) +
+                      " to colour; nothing changed");
+        return;
+    }
+    beams[bar]->setTint(red, green, blue);
+}
+
+void Linkage::colourPlate(int plate, float red, float green, float blue) {
+    bool found = false;
+    for (size_t b = 0; b < linkage.bars().size(); ++b)
+        if (linkage.bars()[b].plate == plate) {
+            beams[b]->setTint(red, green, blue);
+            found = true;
+        }
+    if (!found)
+        reportProblem("linkage '" + linkage.name() + "': no plate " + std::to_string(plate) +
+                      " to colour; nothing changed");
+}
+
+void Linkage::colourSlider(int slider, float red, float green, float blue) {
+    if (slider < 0 || slider >= static_cast<int>(sliderBlocks.size())) {
+        reportProblem("linkage '" + linkage.name() + "': no slider " + std::to_string(slider) +
+                      " to colour; nothing changed");
+        return;
+    }
+    sliderBlocks[slider]->setTint(red, green, blue);
+    sliderTracks[slider]->setTint(red, green, blue);
 }
 
 Linkage::~Linkage() {

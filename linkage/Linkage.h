@@ -25,6 +25,9 @@ struct LinkageLook {
     bool pistons = false;
     float pistonDiameter = 0; // 0: three bar widths
     float pistonLength = 0;   // 0: the piston's diameter
+    // Multiplies what every piece shows (bars, pins, tracks, blocks), as a part's tint does;
+    // white leaves them as they are. Linkage::colourBar and the like colour one piece.
+    float colour[3] = {1, 1, 1};
 };
 
 // The last positions of one joint, kept in a bounded ring and drawn as a thin line strip in
@@ -56,7 +59,11 @@ class JointTrace : public Kivolet {
 // linkage stands up, lies down, rides or nests as any device does. Each bar is a Beam
 // between its joints, a pin (a Rail) joins the layers at a joint, a slider is a Tube on a
 // Rail along its track (or a piston in its cylinder, see LinkageLook); a plate is its bars
-// in one layer.
+// in one layer. Parts of an element the model names carry that name (nameOf): a bar's
+// Beam as the bar (a plate's as the plate, a crank's own as the crank), a slider's block
+// (Tube or piston) as the slider and its track (Rail or cylinder) as "NAME track", a pin
+// as "NAME pin" after its joint; the names are read when the device is made. Parts of
+// elements without a name keep the names made from their kind ("Beam 3 of four-bar").
 class Linkage : public KivoDev {
   public:
     explicit Linkage(LinkageModel model, LinkageLook look = {});
@@ -84,6 +91,11 @@ class Linkage : public KivoDev {
     Beam& beamOfBar(int bar) { return *beams[bar]; }
     // The device-frame point of a joint, on the linkage's plane (z = 0).
     Vec4 jointPoint(int joint) const;
+    // Colours one piece, over the look's colour: a bar's Beam, every Beam of a plate, or a
+    // slider's block and track. A number that is no such piece is said in a kivo: line.
+    void colourBar(int bar, float red, float green, float blue);
+    void colourPlate(int plate, float red, float green, float blue);
+    void colourSlider(int slider, float red, float green, float blue);
     // The driver a hand turns by grabbing `part` (a crank's bar, a driven slider's block or
     // piston) or the joint `joint` (a crank's tip, a driven slider's joint); -1 for none.
     int driverOfPart(const Kivolet& part) const;
@@ -114,6 +126,7 @@ class Linkage : public KivoDev {
 
     Point2 scaled(int joint) const;
     void place();
+    void nameParts(); // from the model's names
 };
 
 } // namespace kivo

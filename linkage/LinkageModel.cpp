@@ -255,8 +255,8 @@ int LinkageModel::plate(const std::vector<int>& joints, std::string name) {
         std::string list;
         for (size_t i = 0; i < joints.size(); ++i)
             list += (i == 0 ? "" : i + 1 == joints.size() ? " and " : ", ") + jointSaid(joints[i]);
-        reportProblem("linkage '" + linkageName + "': " + what + " has its joints " + list +
-                      " on one line (or in one place), which holds no plate rigid; refused");
+        reportProblem("linkage '" + linkageName + "': " + what + " has " + list +
+                      " all on one line (or in one place), which holds no plate rigid; refused");
         return -1;
     }
     const size_t first = barList.size();
@@ -653,12 +653,13 @@ void LinkageModel::build() {
     for (size_t i = 0; i < against.size(); ++i)
         list += (i == 0 ? "" : i + 1 == against.size() ? " and " : ", ") + against[i];
     std::string yielding;
+    int yielded = 0;
     for (const Driver& d : driverList)
         if (d.overruled)
-            yielding += (yielding.empty() ? "" : ", ") + std::string("the ") +
+            yielding += (yielded++ == 0 ? "" : ", ") + std::string("the ") +
                         driverSaid(static_cast<int>(&d - driverList.data()));
     reportProblem(head + ": " + list + " work against each other; it will not move (" +
-                  yielding + " left free)");
+                  yielding + (yielded == 1 ? " yields)" : " yield)"));
     // The pose the drivers that yield do not set, solved from the one it had (the last one
     // solved, or as given): no bar stretched. Anything that solve finds was said above or
     // follows from the fight.

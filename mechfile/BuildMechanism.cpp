@@ -240,6 +240,15 @@ struct Mechanism::Built {
             linkages.push_back(std::make_unique<Linkage>(std::move(l.model), l.look));
             Linkage& linkage = *linkages.back();
             linkage.setName(l.name);
+            for (const LinkageDescription::PieceColour& c : l.colours) {
+                const float* rgb = c.rgb;
+                if (c.piece == LinkageDescription::bar)
+                    linkage.colourBar(c.number, rgb[0], rgb[1], rgb[2]);
+                else if (c.piece == LinkageDescription::plate)
+                    linkage.colourPlate(c.number, rgb[0], rgb[1], rgb[2]);
+                else
+                    linkage.colourSlider(c.number, rgb[0], rgb[1], rgb[2]);
+            }
             device.carry(linkage);
             place(linkage, l.placement);
             for (const auto& trace : l.traces)

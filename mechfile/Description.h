@@ -78,6 +78,15 @@ struct LinkageDescription {
     std::vector<std::string> jointNames, driverNames; // by number in the model
     // A named bar a part may ride on: a bar, a crank's bar, or a plate's first bar.
     std::vector<std::pair<std::string, int>> rideableBars;
+    // Colours of single pieces, over the look's: a bar (or a crank's bar), a plate or a
+    // slider, by its number in the model.
+    enum Piece { bar, plate, slider };
+    struct PieceColour {
+        Piece piece;
+        int number;
+        float rgb[3];
+    };
+    std::vector<PieceColour> colours;
     Placement placement;
     std::string rideOn; // a part of the device that holds the linkage
     Placement rideOffset;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 
 namespace kivo {
@@ -477,7 +478,8 @@ class Reader {
                 const Point2 at = point(entry.second, name);
                 const bool fixed = std::string(kind) == "fixed";
                 n.joints[name] = modelCall(entry.first, name, [&] {
-                    return fixed ? model.fixedJoint(at.x, at.y) : model.joint(at.x, at.y);
+                    return fixed ? model.fixedJoint(at.x, at.y, name)
+                                 : model.joint(at.x, at.y, name);
                 });
                 l.jointNames.push_back(name);
             }
@@ -491,24 +493,42 @@ class Reader {
                     count(entry.first);
                     addPiece(n, entry.first);
                     const std::string name = entry.first.Scalar();
-                    const YAML::Node& v = entry.second;
+                    // [joint, joint], [joint, joint, length], or a map of those and a colour.
+                    // (Nodes are copied, never assigned: assigning one rewrites the file's.)
+                    std::unique_ptr<Fields> m;
+                    if (entry.second.IsMap())
+                        m = std::make_unique<Fields>(yaml, entry.second, name,
+                                                     std::vector<std::string>{"joints", "length",
+                                                                              "colour"});
+                    const YAML::Node v = m ? m->need("joints") : entry.second;
+                    if (m && (!v.IsSequence() || v.size() != 2))
+                        yaml.fail(v, name + ": joints: a bar joins [joint, joint]");
                     if (!v.IsSequence() || v.size() < 2 || v.size() > 3)
-                        yaml.fail(v, name + ": a bar is [joint, joint] or [joint, joint, length]");
+                        yaml.fail(v, name + ": a bar is [joint, joint], [joint, joint, length] or "
+                                            "{joints: [joint, joint], length: L, colour: C}");
+                    const bool lengthGiven = m ? m->has("length") : v.size() == 3;
+                    const YAML::Node lengthNode = m ? (*m)["length"] : v[v.size() - 1];
                     const int a = jointNamed(n, v[0], name), b = jointNamed(n, v[1], name);
                     if (a == b) yaml.fail(v[1], name + ": a bar joins two different joints");
                     const double length =
-                        v.size() == 3 ? yaml.numberIn(v[2], name, 0, 1e6, true) : -1;
+                        lengthGiven ? yaml.numberIn(lengthNode, name, 0, 1e6, true) : -1;
                     const int bar = modelCall(entry.first, name, [&] {
-                        return length > 0 ? model.bar(a, b, length) : model.bar(a, b);
+                        return length > 0 ? model.bar(a, b, length, name) : model.bar(a, b, name);
                     });
                     l.rideableBars.push_back({name, bar});
+                    if (m) readPieceColour(*m, LinkageDescription::bar, bar, l);
                 }
             if (key == "plates")
                 for (const auto& entry : mapOf(f, "plates")) {
                     count(entry.first);
                     addPiece(n, entry.first);
                     const std::string name = entry.first.Scalar();
-                    const YAML::Node& v = entry.second;
+                    // A list of joints, or {joints: [...], colour: C}.
+                    std::unique_ptr<Fields> m;
+                    if (entry.second.IsMap())
+                        m = std::make_unique<Fields>(yaml, entry.second, name,
+                                                     std::vector<std::string>{"joints", "colour"});
+                    const YAML::Node v = m ? m->need("joints") : entry.second;
                     if (!v.IsSequence() || v.size() < 3 || v.size() > 1000)
                         yaml.fail(v, name + ": a plate is a list of 3 or more joints");
                     std::vector<int> joints;
@@ -520,19 +540,23 @@ class Reader {
                         joints.push_back(joint);
                     }
                     const std::size_t barsBefore = model.bars().size();
-                    modelCall(entry.first, name, [&] { return model.plate(joints); });
+                    const int plate =
+                        modelCall(entry.first, name, [&] { return model.plate(joints, name); });
                     l.rideableBars.push_back({name, static_cast<int>(barsBefore)});
+                    if (m) readPieceColour(*m, LinkageDescription::plate, plate, l);
                 }
             if (key == "sliders")
                 for (const auto& entry : mapOf(f, "sliders")) {
                     count(entry.first);
                     addPiece(n, entry.first);
                     const std::string name = entry.first.Scalar();
-                    const Fields s(yaml, entry.second, name, {"joint", "line"});
+                    const Fields s(yaml, entry.second, name, {"joint", "line", "colour"});
                     const int joint = jointNamed(n, s.need("joint"), "joint");
                     const std::pair<int, int> ends = line(n, s.need("line"), joint);
                     const int a = ends.first, b = ends.second;
-                    modelCall(entry.first, name, [&] { return model.slider(joint, a, b); });
+                    const int slider = modelCall(entry.first, name,
+                                                 [&] { return model.slider(joint, a, b, name); });
+                    readPieceColour(s, LinkageDescription::slider, slider, l);
                 }
             if (key == "cranks")
                 for (const auto& entry : mapOf(f, "cranks")) {
@@ -540,7 +564,7 @@ class Reader {
                     addPiece(n, entry.first);
                     const std::string name = entry.first.Scalar();
                     const Fields c(yaml, entry.second, name,
-                                   joined({"pivot", "tip"}, driverMotionKeys));
+                                   joined({"pivot", "tip", "colour"}, driverMotionKeys));
                     const int pivot = jointNamed(n, c.need("pivot"), "pivot");
                     const int tip = jointNamed(n, c.need("tip"), "tip");
                     if (pivot == tip)
@@ -551,9 +575,10 @@ class Reader {
                     const double drawn = std::atan2(t.y - p.y, t.x - p.x) * 180 / pi;
                     const int driver = addDriver(entry.first, c, drawn, "crank", l,
                                                  [&](const DriverFunction& angle) {
-                                                     return model.crank(pivot, tip, angle);
+                                                     return model.crank(pivot, tip, angle, name);
                                                  });
                     l.rideableBars.push_back({name, model.crankBar(driver)});
+                    readPieceColour(c, LinkageDescription::bar, model.crankBar(driver), l);
                 }
             if (key == "slides")
                 for (const auto& entry : mapOf(f, "slides")) {
@@ -561,7 +586,7 @@ class Reader {
                     addPiece(n, entry.first);
                     const std::string name = entry.first.Scalar();
                     const Fields c(yaml, entry.second, name,
-                                   joined({"joint", "line"}, driverMotionKeys));
+                                   joined({"joint", "line", "colour"}, driverMotionKeys));
                     const int joint = jointNamed(n, c.need("joint"), "joint");
                     const std::pair<int, int> ends = line(n, c.need("line"), joint);
                     const int a = ends.first, b = ends.second;
@@ -576,8 +601,10 @@ class Reader {
                             ? ((pj.x - pa.x) * (pb.x - pa.x) + (pj.y - pa.y) * (pb.y - pa.y)) / len
                             : 0;
                     addDriver(entry.first, c, drawn, "slide", l, [&](const DriverFunction& place) {
-                        return model.slide(joint, a, b, place);
+                        return model.slide(joint, a, b, place, name);
                     });
+                    readPieceColour(c, LinkageDescription::slider,
+                                    static_cast<int>(model.sliders().size()) - 1, l);
                 }
         }
         if (f.has("trace")) readTraces(f["trace"], n, l);
@@ -645,11 +672,25 @@ class Reader {
         count(node, static_cast<int>(l.traces.size()));
     }
 
+    // A piece's `colour`, if its map gives one.
+    void readPieceColour(const Fields& f, LinkageDescription::Piece kind, int number,
+                         LinkageDescription& l) {
+        if (!f.has("colour")) return;
+        const std::vector<double> c = yaml.numbers(f["colour"], "colour", 3, 0, 1);
+        LinkageDescription::PieceColour colour{kind, number, {}};
+        std::copy(c.begin(), c.end(), colour.rgb);
+        l.colours.push_back(colour);
+    }
+
     LinkageLook readLook(const YAML::Node& node) {
         const Fields f(yaml, node, "look",
                        {"scale", "bar-width", "bar-thickness", "pin-diameter", "layer-gap",
-                        "pistons", "piston-diameter", "piston-length"});
+                        "pistons", "piston-diameter", "piston-length", "colour"});
         LinkageLook look;
+        if (f.has("colour")) {
+            const std::vector<double> c = yaml.numbers(f["colour"], "colour", 3, 0, 1);
+            std::copy(c.begin(), c.end(), look.colour);
+        }
         look.scale = f.number("scale", look.scale, 0, largest, true);
         look.barWidth = static_cast<float>(f.number("bar-width", look.barWidth, 0, largest, true));
         look.barThickness =

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 using namespace kivo;
@@ -115,6 +117,24 @@ const std::vector<BrokenFile>& brokenFiles() {
          "is no part and no crank or slide"},
         {"a crank about a free joint", replaced(good, "pivot: a", "pivot: c"), 13, 29,
          "a crank turns about a fixed joint"},
+        {"a plate whose joints lie on one line",
+         replaced(good, "    cranks:", "    plates: {web: [a, b, d]}\n    cranks:"), 13, 14,
+         "plate 'web' has joint 'a', joint 'b' and joint 'd' all on one line"},
+        {"a bar's colour past white",
+         replaced(good, "coupler: [b, c]", "coupler: {joints: [b, c], colour: [1, 2, 0]}"), 12,
+         50, "colour: 2 is out of range (0 to 1)"},
+        {"a bar's key misspelt",
+         replaced(good, "coupler: [b, c]", "coupler: {joints: [b, c], color: [1, 0, 0]}"), 12, 38,
+         "unknown key 'color' (did you mean 'colour'?)"},
+        {"a bar of three joints in its map",
+         replaced(good, "coupler: [b, c]", "coupler: {joints: [b, c, d]}"), 12, 30,
+         "a bar joins [joint, joint]"},
+        {"a linkage's colour of two numbers",
+         replaced(good, "    cranks:", "    look: {colour: [0.5, 0.5]}\n    cranks:"), 13, 20,
+         "colour: expected a list of 3 numbers, found 2 items"},
+        {"two cranks on one loop",
+         replaced(good, "rate: 90}}", "rate: 90}, rocking: {pivot: d, tip: c, rate: 10}}"), 9, 11,
+         "the crank 'crank' and the crank 'rocking' work against each other"},
         {"devices nested too deep", deepDevices(mostNestedDevices + 1), 2 * mostNestedDevices,
          4 * mostNestedDevices - 1, "devices inside each other"},
         {"an alias that multiplies parts", aliasBomb(), 0, 0, "too many to build"},
@@ -178,4 +198,68 @@ TEST(MechanismFileErrors, TheGoodFileReads) {
     EXPECT_EQ(d.top.parts[1].meshWith, "pinion");
     ASSERT_EQ(d.top.linkages.size(), 1u);
     EXPECT_EQ(d.top.linkages[0].model.joints().size(), 4u);
+}
+
+// The names a file gives a linkage's joints and pieces are the model's; colours are kept for
+// the pieces that have them, and the list and map forms of a bar or plate read alike.
+TEST(MechanismFileErrors, LinkageNamesAndColoursReachTheModel) {
+    const std::string text = R"(linkages:
+  - name: press
+    look: {colour: [0.9, 0.8, 0.1]}
+    fixed: {a: [0, 0], d: [4, 0], left: [-5, -3], right: [5, -3]}
+    joints: {b: [1, 0], c: [3, 2], tip: [3.5, 4], ram: [2, -3]}
+    bars:
+      rocker: {joints: [d, c], colour: [0.1, 0.2, 0.3]}
+      link: {joints: [tip, ram], length: 7.5}
+    plates:
+      coupler: {joints: [b, c, tip], colour: [0.4, 0.5, 0.6]}
+    sliders:
+      guide: {joint: ram, line: [left, right], colour: [0.7, 0.8, 0.9]}
+    cranks:
+      drive: {pivot: a, tip: b, rate: 90, colour: [1, 0, 0]}
+)";
+    const MechanismDescription d = readMechanismText(text, "press.yaml");
+    ASSERT_EQ(d.top.linkages.size(), 1u);
+    const LinkageDescription& l = d.top.linkages[0];
+    const LinkageModel& m = l.model;
+    for (const char* joint : {"a", "d", "left", "right", "b", "c", "tip", "ram"}) {
+        const int j = m.jointNamed(joint);
+        ASSERT_GE(j, 0) << joint;
+        EXPECT_EQ(m.jointName(j), joint);
+        EXPECT_TRUE(m.hasJointName(j)) << joint;
+    }
+    // Bars in the order written: rocker, link, the plate's three, the crank's.
+    ASSERT_EQ(m.bars().size(), 6u);
+    const char* barNames[] = {"rocker", "link", "coupler", "coupler", "coupler", "drive"};
+    for (int b = 0; b < 6; ++b) {
+        EXPECT_EQ(m.barName(b), barNames[b]) << b;
+        EXPECT_TRUE(m.hasBarName(b)) << b;
+    }
+    EXPECT_EQ(m.bars()[1].length, 7.5);
+    EXPECT_EQ(m.bars()[0].length, std::hypot(1.0, 2.0)); // as the joints lie
+    EXPECT_EQ(m.plateName(0), "coupler");
+    EXPECT_EQ(m.sliderName(0), "guide");
+    EXPECT_EQ(m.driverName(0), "drive");
+    EXPECT_EQ(m.crankBar(0), 5);
+
+    EXPECT_FLOAT_EQ(l.look.colour[0], 0.9f);
+    EXPECT_FLOAT_EQ(l.look.colour[1], 0.8f);
+    EXPECT_FLOAT_EQ(l.look.colour[2], 0.1f);
+    struct Want {
+        LinkageDescription::Piece piece;
+        int number;
+        float rgb[3];
+    };
+    const Want wants[] = {{LinkageDescription::bar, 0, {0.1f, 0.2f, 0.3f}},
+                          {LinkageDescription::plate, 0, {0.4f, 0.5f, 0.6f}},
+                          {LinkageDescription::slider, 0, {0.7f, 0.8f, 0.9f}},
+                          {LinkageDescription::bar, 5, {1, 0, 0}}};
+    ASSERT_EQ(l.colours.size(), std::size(wants)); // the link has none
+    for (std::size_t i = 0; i < std::size(wants); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(l.colours[i].piece, wants[i].piece);
+        EXPECT_EQ(l.colours[i].number, wants[i].number);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_FLOAT_EQ(l.colours[i].rgb[c], wants[i].rgb[c]) << c;
+    }
 }
