@@ -274,3 +274,25 @@ TEST(GltfTrace, TracedPlaceNotFiniteStopsTheExport) {
     EXPECT_EQ(reports.lines()[0], "cannot write " + path + ": " + describePart(*linkage.tipTrace) +
                                       " has a traced place that is not a finite number at 0.5 s");
 }
+
+// A hidden trace, which the window does not draw, keeps its strip at no size, as a hidden
+// part's node is.
+TEST(GltfTrace, HiddenTraceDrawsNothing) {
+    keepShapesForExport();
+    setupTestStage(true);
+    TracedFourBar linkage(100);
+    linkage.tipTrace->setVisible(false);
+    const std::string path = tempPath("hidden.glb");
+    ASSERT_TRUE(exportGltf(path, 1, 10));
+    const tinygltf::Model model = readBack(path);
+    std::remove(path.c_str());
+    const std::vector<Strip> strips = lineStrips(model);
+    ASSERT_EQ(strips.size(), 1u);
+    for (std::size_t k = 0; k < 11; ++k) {
+        const NodeTrs placement = nodeTrsAt(model, strips[0].node, k);
+        for (double s : placement.s)
+            EXPECT_EQ(s, 0.0) << "sample " << k;
+    }
+    std::array<double, 3> colour{};
+    EXPECT_TRUE(windowLine(colour).empty());
+}
