@@ -45,7 +45,7 @@ void JointTrace::drawAfterGround() {
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
     glLineWidth(2);
-    glColor3f(0.85f, 0.15f, 0.1f);
+    glColor3fv(colour);
     glBegin(GL_LINE_STRIP);
     for (int i = 0; i < count; ++i) {
         const Point2 p = point(i);

@@ -45,7 +45,13 @@ class JointTrace : public Kivolet {
     int capacity() const { return static_cast<int>(ring.size()); }
     Point2 point(int i) const; // 0 is the oldest kept
     int joint() const { return tracedJoint; }
+    // Where the line lies off the linkage's plane, along the device's z.
+    double z() const { return height; }
     void drawAfterGround() override;
+
+    // The line's colour, drawn unlit: the window shows these numbers as they are, and an
+    // export gives its strip the same colour.
+    float colour[3] = {0.85f, 0.15f, 0.1f};
 
   private:
     int tracedJoint;

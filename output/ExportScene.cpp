@@ -1,5 +1,6 @@
 #include "output/ExportScene.h"
 
+#include "linkage/Linkage.h"
 #include "mechanism/KivoDev.h"
 #include "mechanism/Kivolet.h"
 #include "mechanism/PartNames.h"
@@ -122,8 +123,10 @@ std::vector<Track> sceneTracks(std::size_t expectedSamples) {
         if (!isDevice(*part)) tracks.emplace_back(part, false, -1);
     for (KivoDev* device : devices)
         addDevice(*device, -1, tracks);
-    for (Track& track : tracks)
+    for (Track& track : tracks) {
         track.expectedSamples = expectedSamples;
+        if (!track.device) track.trace = dynamic_cast<const JointTrace*>(track.part);
+    }
     return tracks;
 }
 
@@ -138,14 +141,27 @@ std::string takeSample(std::vector<Track>& tracks, double seconds) {
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         Track& track = tracks[i];
         track.part->recompute();
+        char when[32];
+        std::snprintf(when, sizeof when, "%g", seconds);
         // A device's own visible flag is not consulted when it draws its parts.
-        const Trs placement = placementOf(*track.part, !track.device && !track.part->visible);
-        if (!finite(placement)) {
-            char when[32];
-            std::snprintf(when, sizeof when, "%g", seconds);
+        Trs placement = placementOf(*track.part, !track.device && !track.part->visible);
+        if (track.trace) {
+            // The window draws a trace in its device's frame, whatever the part's pose.
+            placement = Trs{};
+            if (!track.part->visible) placement.s[0] = placement.s[1] = placement.s[2] = 0;
+            const JointTrace& trace = *track.trace;
+            if (trace.size() > 0) { // none ever, for a joint the linkage does not have
+                const Point2 p = trace.point(trace.size() - 1);
+                if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(trace.z()))
+                    return describePart(*track.part) +
+                           " has a traced place that is not a finite number at " + when + " s";
+                track.tracePoints.push_back(p.x);
+                track.tracePoints.push_back(p.y);
+            }
+        }
+        if (!finite(placement))
             return describePart(*track.part) + " has a placement that is not a finite number at " +
                    when + " s";
-        }
         track.add(placement);
     }
     return "";
@@ -234,6 +250,7 @@ void keepFirstSamples(std::vector<Track>& tracks, std::size_t samples) {
     for (Track& track : tracks) {
         if (track.samples <= samples) continue;
         track.samples = samples;
+        if (track.tracePoints.size() > 2 * samples) track.tracePoints.resize(2 * samples);
         for (int which = 0; which < 3; ++which)
             if (!track.keys[which].empty())
                 track.keys[which].resize(samples * (which == 1 ? 4 : 3));
@@ -260,9 +277,30 @@ std::vector<std::uint32_t> facingTheirNormals(const CapturedSurface& surface) {
     return out;
 }
 
+std::vector<float> traceStrip(const Track& track) {
+    std::vector<float> strip;
+    if (!track.trace) return strip;
+    const std::vector<double>& p = track.tracePoints;
+    // The places kept, newest first, until the trace's capacity is reached.
+    const std::size_t most = static_cast<std::size_t>(track.trace->capacity());
+    std::vector<std::size_t> kept;
+    for (std::size_t i = p.size() / 2; i-- > 0 && kept.size() < most;)
+        if (kept.empty() || p[2 * i] != p[2 * kept.back()] ||
+            p[2 * i + 1] != p[2 * kept.back() + 1])
+            kept.push_back(i);
+    if (kept.size() < 2) return strip;
+    const float z = static_cast<float>(track.trace->z());
+    for (auto i = kept.rbegin(); i != kept.rend(); ++i)
+        strip.insert(strip.end(),
+                     {static_cast<float>(p[2 * *i]), static_cast<float>(p[2 * *i + 1]), z});
+    return strip;
+}
+
 double largestFileBytes(const std::vector<Track>& tracks, double samples) {
     double bytes = samples * 4 + double(tracks.size()) * samples * 40;
     for (const Track& track : tracks) {
+        if (track.trace)
+            bytes += std::min(samples, double(track.trace->capacity())) * 3 * sizeof(float);
         if (track.device || !track.part->capturedShape) continue;
         for (const CapturedSurface& surface : track.part->capturedShape->surfaces)
             bytes += surface.vertices.size() * sizeof(CapturedVertex) +

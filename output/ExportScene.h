@@ -9,6 +9,7 @@
 
 namespace kivo {
 
+class JointTrace;
 class Kivolet;
 
 // The scene as an export samples it: its nodes in drawing order, each node's placements
@@ -35,10 +36,20 @@ struct Track {
     std::size_t expectedSamples = 0; // room made at once for a channel that starts to move
     std::vector<float> keys[3];      // translation, rotation, scale: empty while unmoved
     double lastRotation[4] = {0, 0, 0, 1};
+    // A linkage's trace: its joint's place at every sample (x, y in its device's frame, as
+    // the window draws the trace), from which the node's line strip is made.
+    const JointTrace* trace = nullptr;
+    std::vector<double> tracePoints;
 
     Track(Kivolet* p, bool d, int up) : part(p), device(d), parent(up) {}
     void add(Trs placement);
 };
+
+// The line strip of a trace's node, x, y, z in its device's frame: the path its joint took
+// over the samples, a place met again at once kept once (as the window keeps them), the
+// latest trace capacity of them, at the height the window draws the trace. Empty for a node
+// that is no trace, or when fewer than 2 places are left: such a trace has no node.
+std::vector<float> traceStrip(const Track& track);
 
 // The unit quaternion (x, y, z, w) of the rotation whose columns are the three unit axes
 // axis[0], axis[1], axis[2].
@@ -51,9 +62,9 @@ std::vector<Track> sceneTracks(std::size_t expectedSamples);
 // Each node's name in the file: the part's or device's name (nameOf).
 std::vector<std::string> nodeNames(const std::vector<Track>& tracks);
 
-// Takes one sample of every node at animation time `seconds`. Empty when every placement is
-// finite, else what a kivo: line says of the first that is not (a NaN in the file would
-// make it unreadable).
+// Takes one sample of every node at animation time `seconds`, and each trace's newest place.
+// Empty when every placement and place is finite, else what a kivo: line says of the first
+// that is not (a NaN in the file would make it unreadable).
 std::string takeSample(std::vector<Track>& tracks, double seconds);
 
 // Empty when every vertex of every kept shape is finite, else what a kivo: line says.

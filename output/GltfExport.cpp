@@ -6,6 +6,7 @@
 #include "draw/ShapeCapture.h"
 #include "frame/FrameTime.h"
 #include "frame/Window.h"
+#include "linkage/Linkage.h"
 #include "mechanism/KivoDev.h"
 #include "output/ExportScene.h"
 #include "output/PngFile.h"
@@ -207,6 +208,30 @@ class ModelBuilder {
         return static_cast<int>(model.meshes.size()) - 1;
     }
 
+    // A mesh of one line strip through `points` (x, y, z each) in one unlit colour, as the
+    // window draws a trace: with no light on it, its colour's numbers show as they are.
+    int lineStrip(const std::vector<float>& points, const float colour[3]) {
+        tinygltf::Material m;
+        m.name = "trace";
+        m.pbrMetallicRoughness.baseColorFactor = {
+            linearFromSrgb(colour[0]), linearFromSrgb(colour[1]), linearFromSrgb(colour[2]), 1};
+        m.pbrMetallicRoughness.metallicFactor = 0;
+        m.extensions["KHR_materials_unlit"] = tinygltf::Value(tinygltf::Value::Object());
+        if (std::find(model.extensionsUsed.begin(), model.extensionsUsed.end(),
+                      "KHR_materials_unlit") == model.extensionsUsed.end())
+            model.extensionsUsed.push_back("KHR_materials_unlit");
+        model.materials.push_back(m);
+        tinygltf::Primitive p;
+        p.mode = TINYGLTF_MODE_LINE_STRIP;
+        p.attributes["POSITION"] =
+            floats(points, 3, TINYGLTF_TYPE_VEC3, TINYGLTF_TARGET_ARRAY_BUFFER, true);
+        p.material = static_cast<int>(model.materials.size()) - 1;
+        tinygltf::Mesh mesh;
+        mesh.primitives.push_back(p);
+        model.meshes.push_back(mesh);
+        return static_cast<int>(model.meshes.size()) - 1;
+    }
+
   private:
     std::map<int, int> textures;
     std::map<std::tuple<int, float, float, float, float>, int> materials;
@@ -302,14 +327,20 @@ tinygltf::Model buildModel(std::vector<Track>& tracks, double fps, bool withFloo
         b.model.nodes.push_back(floor);
         b.model.nodes[0].children.push_back(static_cast<int>(b.model.nodes.size()) - 1);
     }
-    std::vector<int> nodeOf(tracks.size());
+    std::vector<int> nodeOf(tracks.size(), -1);
     const std::vector<std::string> names = nodeNames(tracks);
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         Track& track = tracks[i];
         tinygltf::Node node;
         node.name = names[i];
-        if (!track.device && track.part->capturedShape)
+        if (track.trace) {
+            // A trace is its path over the export, drawn whole from the first sample.
+            const std::vector<float> strip = traceStrip(track);
+            if (strip.empty()) continue; // no line to draw: no node, and none of its keys
+            node.mesh = b.lineStrip(strip, track.trace->colour);
+        } else if (!track.device && track.part->capturedShape) {
             node.mesh = b.mesh(*track.part->capturedShape, track.part->tint);
+        }
         const Trs& first = track.first;
         node.translation.assign(first.t, first.t + 3);
         node.rotation.assign(first.r, first.r + 4);
@@ -328,7 +359,7 @@ tinygltf::Model buildModel(std::vector<Track>& tracks, double fps, bool withFloo
         Track& track = tracks[i];
         for (int which = 0; which < 3; ++which) {
             std::vector<float>& values = track.keys[which];
-            if (values.empty()) continue;
+            if (values.empty() || nodeOf[i] < 0) continue;
             if (times < 0) {
                 std::vector<float> t;
                 for (std::size_t k = 0; k < track.samples; ++k)

@@ -50,6 +50,7 @@ void expectTrianglesFaceTheirNormals(const tinygltf::Model& model) {
     std::size_t checked = 0, against = 0;
     for (const tinygltf::Mesh& mesh : model.meshes) {
         for (const tinygltf::Primitive& p : mesh.primitives) {
+            if (p.mode != TINYGLTF_MODE_TRIANGLES) continue; // a trace's line: no faces
             std::size_t vertices = 0, normalCount = 0;
             const float* position = floatsOf(model, p.attributes.at("POSITION"), vertices);
             const float* normal = floatsOf(model, p.attributes.at("NORMAL"), normalCount);
@@ -149,8 +150,17 @@ TEST_P(GltfExport, ReadBackHoldsEachPartsTrianglesAndPosesAtEverySample) {
             EXPECT_EQ(mesh, -1);
             continue;
         }
-        // A part whose list is not one of the library's shapes (a linkage's trace, drawn
-        // as lines after the floor) has no mesh: its list must then draw no triangles.
+        // A linkage's trace, drawn as a line after the floor, is one line strip
+        // (gltf_trace_test holds its points and colour against the window's).
+        if (dynamic_cast<JointTrace*>(v.part)) {
+            ASSERT_GE(mesh, 0) << "node " << v.node;
+            ASSERT_EQ(model.meshes.at(mesh).primitives.size(), 1u);
+            EXPECT_EQ(model.meshes.at(mesh).primitives[0].mode, TINYGLTF_MODE_LINE_STRIP);
+            EXPECT_EQ(v.part->listId, 0);
+            continue;
+        }
+        // A part whose list is not one of the library's shapes has no mesh: its list must
+        // then draw no triangles.
         const std::size_t kept = v.part->capturedShape ? v.part->capturedShape->triangleCount() : 0;
         EXPECT_EQ(meshTriangles(model, mesh), kept) << "node " << v.node;
         if (c.textured) {
