@@ -3,9 +3,10 @@
 // and move it, whatever the animation's time. DRIVER is a crank or slide of the file by its
 // name, a part of the file whose turn is its own, or "driving gear" for style_gears. Prints
 //   PX PY X1 Y1 X2 Y2
-// window pixels from the top left: a pixel at which a press takes hold of DRIVER at every
-// twentieth of a second of its first 20 seconds, and two places to drag to that ask the
-// driver for values far apart (a crank's tip pointing opposite ways, a slide a third of its
+// window pixels from the top left: a pixel that shows DRIVER's own part (a crank's bar, the
+// gear, a slide's block) at every twentieth of a second of its first 20 seconds, nearest
+// the crank's pivot (where a short crank is hard to tell from it), and two places to drag to that
+// ask the driver for values far apart (a crank's tip pointing opposite ways, a slide a fifth of its
 // track either way, a turning part a quarter and a half turn on). Drawn offscreen, so no
 // display is needed. Exit status 1 with a kivo: line when there is no such pixel.
 #include "draw/Report.h"
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
                         const Point2 a = linkage->model().position(driver.lineA),
                                      b = linkage->model().position(driver.lineB),
                                      j = linkage->model().position(driver.joint);
-                        const double s = linkage->look().scale, f = k == 1 ? 1.0 / 3 : -1.0 / 3;
+                        const double s = linkage->look().scale, f = k == 1 ? 0.2 : -0.2;
                         return transformedPoint(plane, (j.x + f * (b.x - a.x)) * s,
                                                 (j.y + f * (b.y - a.y)) * s, 0);
                     };
@@ -144,7 +145,10 @@ int main(int argc, char** argv) {
                 bool always = true;
                 for (double t : times) {
                     update(t);
-                    if (!(gripOf(pressTargetAt(view, gx, gy)) == wanted)) {
+                    // What the pixel shows is the driver's own part (a crank's bar, the
+                    // gear, the block), as a person sees it; what the press then takes hold
+                    // of is the program's business.
+                    if (!(gripOf({partAt(view, gx, gy), -1}) == wanted)) {
                         always = false;
                         break;
                     }
