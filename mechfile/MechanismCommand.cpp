@@ -88,6 +88,10 @@ class LiveMechanism {
                 MechanismDescription d = readMechanismText(text, file);
                 lastText = text;
                 rebuild(std::move(d));
+                // The error said last no longer holds: one line says so, so that the last
+                // thing on stderr is not a mistake already mended.
+                if (errorSaid) reportProblem(file + " reads again");
+                errorSaid = false;
             } catch (const MechanismFileError& e) {
                 pendingError = std::make_unique<MechanismFileError>(e);
                 pendingText = text;
@@ -96,6 +100,7 @@ class LiveMechanism {
         } else if (pendingError && ticks - pendingSince >= settleMilliseconds) {
             lastText = pendingText;
             sayFileError(*pendingError);
+            errorSaid = true;
             showMessage(std::string(pendingError->what()) +
                         "\n(showing the last version that read)");
             pendingError.reset();
@@ -113,6 +118,7 @@ class LiveMechanism {
     std::unique_ptr<MechanismFileError> pendingError;
     std::string pendingText;
     long pendingSince = 0;
+    bool errorSaid = false; // a read failed and was said, and none has read since
 
     void rebuild(MechanismDescription d) {
         const StageSettings asked = d.stage;
