@@ -728,6 +728,12 @@ class Reader {
                 if (!other->rideLinkage.empty() || !p.rideLinkage.empty())
                     yaml.fail(p.turn.place, "mesh: gears in mesh stand still in their device; "
                                             "one of these rides on a bar");
+                if (std::isnan(meshTwist(other->placement, p.placement)))
+                    yaml.fail(p.turn.place,
+                              "mesh: this gear turns about another axis than " +
+                                  quoted(p.meshWith) +
+                                  ": gears in mesh lie in one plane (give them the same tilt and "
+                                  "roll, and the same heading unless they lie flat)");
                 if (other->size[1] != p.size[1])
                     yaml.fail(p.turn.place, "mesh: the modules differ, " + numberText(p.size[1]) +
                                                 " here and " + numberText(other->size[1]) +
@@ -859,6 +865,18 @@ FilePlace unclosedFlow(const std::string& text, char bracket) {
 }
 
 } // namespace
+
+double meshTwist(const Placement& first, const Placement& second) {
+    Pose a, b;
+    a.setRotation(first.heading, first.tilt, first.roll, 0);
+    b.setRotation(second.heading, second.tilt, second.roll, 0);
+    const auto dot = [](const Vec4& u, const Vec4& v) { return u.x * v.x + u.y * v.y + u.z * v.z; };
+    // Axes typed alike agree to rounding; one a hundred-thousandth of a radian off would
+    // already tilt a gear of 1000 teeth out of its neighbour's plane by a tooth's depth.
+    if (dot(a.column(2), b.column(2)) < 1 - 1e-10) return std::nan("");
+    const Vec4 x = b.column(0);
+    return std::atan2(dot(x, a.column(1)), dot(x, a.column(0))) * 180 / pi;
+}
 
 double MotionDescription::valueAt(double t) const {
     if (kind == oscillating)

@@ -231,6 +231,79 @@ TEST(MechanismFiles, EveryKindOfMotionDoesWhatTheFileSays) {
     EXPECT_GT(surfaces, 0);
 }
 
+// Gears stood up or turned mesh in their own plane: seen from the first gear's frame (its
+// heading, tilt and roll), the second sits and turns exactly as in a mesh lying flat, its
+// centre the pitch radii apart in that plane and its axis the first's.
+TEST(MechanismFiles, GearsInMeshLieInTheirOwnPlane) {
+    setupTestStage(true, 1, 2);
+    struct Turned {
+        const char* what;
+        double first[3], second[3]; // heading, tilt, roll
+        double direction;
+    };
+    const Turned cases[] = {
+        {"lying flat", {0, 0, 0}, {0, 0, 0}, 35},
+        {"stood up with roll", {0, 0, 90}, {0, 0, 90}, 90},
+        {"stood up and turned", {40, 0, 90}, {40, 0, 90}, -60},
+        {"tilted, rolled and turned", {15, 30, 60}, {15, 30, 60}, 200},
+        {"flat, of different headings", {30, 0, 0}, {-50, 0, 0}, 10},
+        {"the axis the same, the frames turned", {0, 0, 90}, {0, 90, 90}, 45},
+    };
+    for (const Turned& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto angles = [](const double* a) {
+            return "heading: " + std::to_string(a[0]) + ", tilt: " + std::to_string(a[1]) +
+                   ", roll: " + std::to_string(a[2]);
+        };
+        const std::string text =
+            "parts:\n"
+            "  - {name: pinion, gear: {teeth: 17, module: 0.2}, at: [1, 2, 3], " +
+            angles(c.first) +
+            ", turn: 25}\n"
+            "  - {name: wheel, gear: {teeth: 40, module: 0.2}, " +
+            angles(c.second) + ", mesh: {with: pinion, direction: " + std::to_string(c.direction) +
+            "}}\n";
+        std::unique_ptr<Mechanism> m = buildMechanism(readMechanismText(text, "turned.yaml"));
+        Gear& pinion = *static_cast<Gear*>(m->part("pinion"));
+        Gear& wheel = *static_cast<Gear*>(m->part("wheel"));
+        const GearMesh flat(17, 40, pinion.module, c.direction);
+        for (float t : {0.0f, 0.4f, 1.3f}) {
+            SCOPED_TRACE(t);
+            m->update(t);
+            pinion.recompute();
+            wheel.recompute();
+            // The wheel's pose in the pinion's frame, its spin left out.
+            Pose frame;
+            frame.setRotation(c.first[0], c.first[1], c.first[2], 0);
+            const Pose& w = wheel.pose;
+            Pose seen;
+            for (int col = 0; col < 3; ++col)
+                for (int row = 0; row < 3; ++row) {
+                    double sum = 0;
+                    for (int k = 0; k < 3; ++k)
+                        sum += frame[4 * row + k] * w[4 * col + k];
+                    seen[4 * col + row] = sum;
+                }
+            for (int row = 0; row < 3; ++row) {
+                double sum = 0;
+                for (int k = 0; k < 3; ++k)
+                    sum += frame[4 * row + k] * (w[12 + k] - pinion.pose[12 + k]);
+                seen[12 + row] = sum;
+            }
+            const Vec4 centre = flat.secondCentre({0, 0, 0, 1});
+            EXPECT_NEAR(seen[12], centre.x, 1e-9);
+            EXPECT_NEAR(seen[13], centre.y, 1e-9);
+            EXPECT_NEAR(seen[14], 0, 1e-9) << "out of the pinion's plane";
+            EXPECT_NEAR(std::hypot(seen[12], seen[13]), flat.centreDistance(), 1e-9);
+            EXPECT_NEAR(seen[10], 1, 1e-9) << "another axis than the pinion's";
+            Pose turned;
+            turned.setRotation(flat.secondSpin(pinion.spin()), 0, 0, 0);
+            for (int i : {0, 1, 4, 5})
+                EXPECT_NEAR(seen[i], turned[i], 1e-9) << "teeth out of phase, " << i;
+        }
+    }
+}
+
 TEST(MechanismFiles, AMechanismThatGoesLeavesNothingBehind) {
     setupTestStage(true, 1, 5);
     const std::size_t devicesBefore = devices.size(), freeBefore = freeParts.size();
