@@ -25,6 +25,7 @@ struct StageSettings {
     int materials = 1;         // materials::metal
     int width = 0, height = 0; // 0: the stage's own size
     bool cameraGiven = false;
+    bool cameraAnglesGiven = false; // an elevation or an azimuth among them
     float cameraDistance = 20, cameraElevation = 0, cameraAzimuth = 0; // degrees
     bool targetGiven = false;
     double target[3] = {0, 0, 0};

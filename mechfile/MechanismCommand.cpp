@@ -35,26 +35,51 @@ FileStamp stampOf(const std::string& path) {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
-
 // A file's error is one line already, its control characters escaped: written as it is.
 void sayFileError(const MechanismFileError& e) {
     const std::string line = std::string("kivo: ") + e.what() + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-// The camera as the file's stage asks: a start view, a target, or the device framed.
-void placeCamera(Mechanism& m) {
+// Where the first linkage that stands up shows its front (its +z, where its bars stack),
+// in the world: a direction, or none (w = -1) when no linkage stands up.
+Vec4 standingLinkageFront(Mechanism& m) {
+    for (const std::string& name : m.names()) {
+        KivoDev* linkage = m.linkage(name);
+        if (!linkage) continue;
+        Pose world;
+        for (KivoDev* d = linkage; d; d = d->carrier) {
+            d->recompute();
+            world = times(d->pose, world);
+        }
+        const Vec4 front = world.column(2);
+        if (std::hypot(front.x, front.y) > std::fabs(front.z)) return front;
+    }
+    return {0, 0, 0, -1};
+}
+
+} // namespace
+
+void placeFileCamera(Mechanism& m) {
     const StageSettings& s = m.stage();
-    if (s.cameraGiven)
-        setCameraStart(s.cameraDistance, static_cast<float>(s.cameraElevation * pi / 180),
-                       static_cast<float>(s.cameraAzimuth * pi / 180));
+    if (s.cameraGiven) setCameraStartDegrees(s.cameraDistance, s.cameraElevation, s.cameraAzimuth);
+    if (!s.cameraAnglesGiven) {
+        // A linkage stood up is drawn to be seen from its front: the stage's first view
+        // stays when it shows that side, and turns round to face it when it would show it
+        // edge on or from behind.
+        const Vec4 front = standingLinkageFront(m);
+        const CameraView start = cameraStart();
+        const float azimuth = front.w < 0 ? start.azimuth : azimuthFacing(front, start.azimuth);
+        if (azimuth != start.azimuth) setCameraStart(start.distance, start.elevation, azimuth);
+    }
     if (s.targetGiven) setCameraTarget(s.target[0], s.target[1], s.target[2]);
     if (s.frame) {
         KivoDev* device = s.frameDevice.empty() ? &m.device() : m.subdevice(s.frameDevice);
         if (device) frameDevice(*device, s.frameSeconds, s.frameMargin);
     }
 }
+
+namespace {
 
 // Follows the file: reads it again when its stamp changes, and rebuilds when what it says
 // changed and still reads.
@@ -193,7 +218,7 @@ int runMechanismCommand(int argc, char** argv) {
     applyCommandLine(options);
     setupStage(stage.title, stage.textured, stage.lightBackground, stage.floor, stage.materials);
     LiveMechanism live(path, std::move(description), text);
-    placeCamera(live.current());
+    placeFileCamera(live.current());
     while (frameStep()) {
         live.follow();
         live.current().update(static_cast<float>(elapsedSeconds));

@@ -122,6 +122,7 @@ class Reader {
         if (f.has("camera")) {
             const Fields c(yaml, f["camera"], "camera", {"distance", "elevation", "azimuth"});
             s.cameraGiven = true;
+            s.cameraAnglesGiven = c.has("elevation") || c.has("azimuth");
             s.cameraDistance =
                 static_cast<float>(c.number("distance", startCameraDistance, 0, 1e5, true));
             s.cameraElevation =
