@@ -75,6 +75,8 @@ const std::vector<BrokenFile>& brokenFiles() {
          "this '[' is never closed: no ']' up to line 4, column 1"},
         {"a list in a list, the outer one left open", "stage:\n  size: [[800, 600]\nparts: []\n", 2,
          9, "this '[' is never closed"},
+        {"a list left open inside maps left open", "parts:\n  - {pillar: {height: [3, 4\n", 2, 23,
+         "this '[' is never closed: no ']' up to line 3, column 1"},
         {"a closing bracket too many", "parts: [{pillar: {height: 3}}]]\n", 1, 31,
          "illegal flow end"},
         {"a part of no kind there is", "parts:\n  - name: x\n    cog: {teeth: 12}\n", 3, 5,
