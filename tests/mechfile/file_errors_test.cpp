@@ -77,6 +77,8 @@ const std::vector<BrokenFile>& brokenFiles() {
          9, "this '[' is never closed"},
         {"a list left open inside maps left open", "parts:\n  - {pillar: {height: [3, 4\n", 2, 23,
          "this '[' is never closed: no ']' up to line 3, column 1"},
+        {"lists inside each other left open: the innermost", "parts: [{pillar: {height: [3, 4\n", 1,
+         27, "this '[' is never closed: no ']' up to line 2, column 1"},
         {"a closing bracket too many", "parts: [{pillar: {height: 3}}]]\n", 1, 31,
          "illegal flow end"},
         {"a part of no kind there is", "parts:\n  - name: x\n    cog: {teeth: 12}\n", 3, 5,
