@@ -109,6 +109,7 @@ struct Mechanism::Built {
         int driver = -1;
         const Kivolet* meshFirst = nullptr;
         GearMesh mesh;
+        double meshTwist = 0; // the second gear's frame from the first's, about their axis
         // A part that rides on a bar is placed whole by its linkage: its turn replaces the
         // spin of its ride's offset (applied last, about its own z).
         bool riding = false;
@@ -162,7 +163,7 @@ struct Mechanism::Built {
             turn.lastTime = t;
             double spin = 0;
             if (turn.meshFirst)
-                spin = turn.mesh.secondSpin(turn.meshFirst->spin());
+                spin = turn.mesh.secondSpin(turn.meshFirst->spin()) - turn.meshTwist;
             else if (turn.followPart)
                 spin = turn.motion.ratio * turn.followPart->spin();
             else if (turn.followLinkage)
@@ -319,7 +320,16 @@ struct Mechanism::Built {
             turn.mesh = GearMesh(*static_cast<Gear*>(first), *static_cast<Gear*>(turn.part),
                                  p.meshDirection);
             turn.meshFirst = first;
-            turn.part->setPosition(turn.mesh.secondCentre(first->position()));
+            // The mesh lies in the first gear's own plane: its direction is about that
+            // gear's axis, from where its spin 0 points (for gears lying flat, about z).
+            const Placement& own = partDescriptions.at(p.meshWith)->placement;
+            Pose frame;
+            frame.setRotation(own.heading, own.tilt, own.roll, 0);
+            const Vec4 along = turn.mesh.secondCentre({0, 0, 0, 1}), at = first->position();
+            turn.part->setPosition({at.x + frame[0] * along.x + frame[4] * along.y,
+                                    at.y + frame[1] * along.x + frame[5] * along.y,
+                                    at.z + frame[2] * along.x + frame[6] * along.y, 1});
+            turn.meshTwist = meshTwist(own, p.placement);
         } else if (p.turn.kind == MotionDescription::following) {
             const auto part = partByName.find(p.turn.follow);
             if (part != partByName.end()) {

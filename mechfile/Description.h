@@ -25,6 +25,7 @@ struct StageSettings {
     int materials = 1;         // materials::metal
     int width = 0, height = 0; // 0: the stage's own size
     bool cameraGiven = false;
+    bool cameraAnglesGiven = false; // an elevation or an azimuth among them
     float cameraDistance = 20, cameraElevation = 0, cameraAzimuth = 0; // degrees
     bool targetGiven = false;
     double target[3] = {0, 0, 0};
@@ -39,6 +40,12 @@ struct Placement {
     double at[3] = {0, 0, 0};
     double heading = 0, tilt = 0, roll = 0, spin = 0;
 };
+
+// Gears in mesh turn about one axis: the z of the frame their heading, tilt and roll give
+// them (their spin left out), and the second's direction from the first is measured in
+// that frame. How far the second's frame is turned from the first's about that axis, in
+// degrees (its teeth count their spin from there), or NaN when the axes are not the same.
+double meshTwist(const Placement& first, const Placement& second);
 
 // A value over time: start + rate * t, centre + amplitude * sin(360 t / period + phase), or
 // another's value times ratio (a part's spin, or a linkage driver's value).

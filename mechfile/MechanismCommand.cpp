@@ -34,13 +34,45 @@ FileStamp stampOf(const std::string& path) {
     return stamp;
 }
 
-// The camera as the file's stage asks: a start view, a target, or the device framed.
-void placeCameraAsFileAsks(Mechanism& m) {
-    constexpr double pi = 3.14159265358979323846;
+namespace {
+
+// A file's error is one line already, its control characters escaped: written as it is.
+void sayFileError(const MechanismFileError& e) {
+    const std::string line = std::string("kivo: ") + e.what() + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// Where the first linkage that stands up shows its front (its +z, where its bars stack),
+// in the world: a direction, or none (w = -1) when no linkage stands up.
+Vec4 standingLinkageFront(Mechanism& m) {
+    for (const std::string& name : m.names()) {
+        KivoDev* linkage = m.linkage(name);
+        if (!linkage) continue;
+        Pose world;
+        for (KivoDev* d = linkage; d; d = d->carrier) {
+            d->recompute();
+            world = times(d->pose, world);
+        }
+        const Vec4 front = world.column(2);
+        if (std::hypot(front.x, front.y) > std::fabs(front.z)) return front;
+    }
+    return {0, 0, 0, -1};
+}
+
+} // namespace
+
+void placeFileCamera(Mechanism& m) {
     const StageSettings& s = m.stage();
-    if (s.cameraGiven)
-        setCameraStart(s.cameraDistance, static_cast<float>(s.cameraElevation * pi / 180),
-                       static_cast<float>(s.cameraAzimuth * pi / 180));
+    if (s.cameraGiven) setCameraStartDegrees(s.cameraDistance, s.cameraElevation, s.cameraAzimuth);
+    if (!s.cameraAnglesGiven) {
+        // A linkage stood up is drawn to be seen from its front: the stage's first view
+        // stays when it shows that side, and turns round to face it when it would show it
+        // edge on or from behind.
+        const Vec4 front = standingLinkageFront(m);
+        const CameraView start = cameraStart();
+        const float azimuth = front.w < 0 ? start.azimuth : azimuthFacing(front, start.azimuth);
+        if (azimuth != start.azimuth) setCameraStart(start.distance, start.elevation, azimuth);
+    }
     if (s.targetGiven) setCameraTarget(s.target[0], s.target[1], s.target[2]);
     if (s.frame) {
         KivoDev* device = s.frameDevice.empty() ? &m.device() : m.subdevice(s.frameDevice);
@@ -49,12 +81,6 @@ void placeCameraAsFileAsks(Mechanism& m) {
 }
 
 namespace {
-
-// A file's error is one line already, its control characters escaped: written as it is.
-void sayFileError(const MechanismFileError& e) {
-    const std::string line = std::string("kivo: ") + e.what() + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-}
 
 // Follows the file: reads it again when its stamp changes, and rebuilds when what it says
 // changed and still reads.
@@ -88,6 +114,10 @@ class LiveMechanism {
                 MechanismDescription d = readMechanismText(text, file);
                 lastText = text;
                 rebuild(std::move(d));
+                // The error said last no longer holds: one line says so, so that the last
+                // thing on stderr is not a mistake already mended.
+                if (errorSaid) reportProblem(file + " reads again");
+                errorSaid = false;
             } catch (const MechanismFileError& e) {
                 pendingError = std::make_unique<MechanismFileError>(e);
                 pendingText = text;
@@ -96,6 +126,7 @@ class LiveMechanism {
         } else if (pendingError && ticks - pendingSince >= settleMilliseconds) {
             lastText = pendingText;
             sayFileError(*pendingError);
+            errorSaid = true;
             showMessage(std::string(pendingError->what()) +
                         "\n(showing the last version that read)");
             pendingError.reset();
@@ -113,6 +144,7 @@ class LiveMechanism {
     std::unique_ptr<MechanismFileError> pendingError;
     std::string pendingText;
     long pendingSince = 0;
+    bool errorSaid = false; // a read failed and was said, and none has read since
 
     void rebuild(MechanismDescription d) {
         const StageSettings asked = d.stage;
@@ -196,7 +228,7 @@ int runMechanismCommand(int argc, char** argv) {
     applyCommandLine(options);
     setupStage(stage.title, stage.textured, stage.lightBackground, stage.floor, stage.materials);
     LiveMechanism live(path, std::move(description), text);
-    placeCameraAsFileAsks(live.current());
+    placeFileCamera(live.current());
     while (frameStep()) {
         live.follow();
         live.current().update(static_cast<float>(elapsedSeconds));

@@ -20,9 +20,12 @@ struct FileStamp {
 FileStamp stampOf(const std::string& path);
 
 class Mechanism;
-// The camera as the file's stage section asks, as kivo starts it: a start view, a target,
-// or the mechanism (or the device it names) framed over its motion.
-void placeCameraAsFileAsks(Mechanism& mechanism);
+
+// The camera as a file's stage asks, before the first frame: its start view (the file's
+// angles, in degrees; given none, the stage's first view, turned round to face the front
+// of the first linkage that stands up when that view would show it edge on or from
+// behind), its target, and its framing.
+void placeFileCamera(Mechanism& m);
 
 // The kivo command: `kivo FILE.yaml [options]` shows the mechanism the file describes, with
 // the stage's options (--screenshot, --record, --export, --size, --overlay, ...), and

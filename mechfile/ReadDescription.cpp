@@ -6,6 +6,9 @@
 #include "mechfile/YamlFields.h"
 #include "view/Camera.h"
 
+#include <yaml-cpp/eventhandler.h>
+
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -120,6 +123,7 @@ class Reader {
         if (f.has("camera")) {
             const Fields c(yaml, f["camera"], "camera", {"distance", "elevation", "azimuth"});
             s.cameraGiven = true;
+            s.cameraAnglesGiven = c.has("elevation") || c.has("azimuth");
             s.cameraDistance =
                 static_cast<float>(c.number("distance", startCameraDistance, 0, 1e5, true));
             s.cameraElevation =
@@ -265,11 +269,12 @@ class Reader {
     PartDescription readPart(const YAML::Node& node) {
         count(node);
         static const std::vector<std::string> kinds = {"pillar", "rail", "tube", "beam", "gear"};
-        const Fields f(
-            yaml, node, "a part",
+        static const std::vector<std::string> keys =
             joined(joined({"name", "lift", "visible", "colour", "material", "turn", "mesh", "ride"},
                           kinds),
-                   placementKeys));
+                   placementKeys);
+        unknownKind(node, kinds, keys);
+        const Fields f(yaml, node, "a part", keys);
         PartDescription p;
         p.place = YamlReader::placeOf(node);
         int kindsGiven = 0;
@@ -319,6 +324,29 @@ class Reader {
         }
         if (!p.name.empty()) addName(p.name, NameEntry(NameEntry::part, p.place));
         return p;
+    }
+
+    // A part without a kind, whose unknown key holds a map (its sizes), was meant to name
+    // its kind: the message lists the kinds there are, not only the nearest one.
+    void unknownKind(const YAML::Node& node, const std::vector<std::string>& kinds,
+                     const std::vector<std::string>& keys) {
+        if (!node.IsMap()) return;
+        for (const std::string& kind : kinds)
+            if (node[kind]) return;
+        for (const auto& entry : node) {
+            if (!entry.first.IsScalar() || !entry.second.IsMap()) continue;
+            const std::string& key = entry.first.Scalar();
+            if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+            // A slip for another key ('rid' for 'ride') is said as an unknown key.
+            const std::string nearest = nearestName(key, keys);
+            if (!nearest.empty() && std::find(kinds.begin(), kinds.end(), nearest) == kinds.end())
+                continue;
+            std::string list;
+            for (std::size_t k = 0; k < kinds.size(); ++k)
+                list += (k == 0 ? "" : k + 1 == kinds.size() ? " or " : ", ") + kinds[k];
+            yaml.fail(entry.first, "a part: unknown kind " + quoted(key) + didYouMean(key, kinds) +
+                                       "; a part is a " + list);
+        }
     }
 
     void readSizes(const YAML::Node& node, const std::string& kind, PartDescription& p) {
@@ -742,10 +770,17 @@ class Reader {
                 if (!other->rideLinkage.empty() || !p.rideLinkage.empty())
                     yaml.fail(p.turn.place, "mesh: gears in mesh stand still in their device; "
                                             "one of these rides on a bar");
+                if (std::isnan(meshTwist(other->placement, p.placement)))
+                    yaml.fail(p.turn.place,
+                              "mesh: this gear turns about another axis than " +
+                                  quoted(p.meshWith) +
+                                  ": gears in mesh lie in one plane (give them the same tilt and "
+                                  "roll, and the same heading unless they lie flat)");
                 if (other->size[1] != p.size[1])
-                    yaml.fail(p.turn.place, "mesh: gears in mesh have the same module (" +
-                                                std::to_string(other->size[1]) + " and " +
-                                                std::to_string(p.size[1]) + ")");
+                    yaml.fail(p.turn.place, "mesh: the modules differ, " + numberText(p.size[1]) +
+                                                " here and " + numberText(other->size[1]) +
+                                                " for " + quoted(p.meshWith) +
+                                                ": only gears of one module mesh");
             }
             if (!p.rideLinkage.empty()) {
                 const NameEntry& e = lookUp(p.rideLinkage, p.place, "ride");
@@ -832,7 +867,58 @@ class Reader {
     }
 };
 
+// Where the innermost list ('[') or map ('{') in brackets that is still open when the
+// parser fails begins; line 0 when none is.
+FilePlace unclosedFlow(const std::string& text, char bracket) {
+    struct OpenFlows : YAML::EventHandler {
+        // Where each collection still open began, and its bracket (none for a block).
+        std::vector<std::pair<FilePlace, char>> open;
+        void push(const YAML::Mark& at, YAML::EmitterStyle::value style, char opening) {
+            open.push_back(
+                {{at.line + 1, at.column + 1}, style == YAML::EmitterStyle::Flow ? opening : '\0'});
+        }
+        void OnDocumentStart(const YAML::Mark&) override {}
+        void OnDocumentEnd() override {}
+        void OnNull(const YAML::Mark&, YAML::anchor_t) override {}
+        void OnAlias(const YAML::Mark&, YAML::anchor_t) override {}
+        void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t,
+                      const std::string&) override {}
+        void OnSequenceStart(const YAML::Mark& at, const std::string&, YAML::anchor_t,
+                             YAML::EmitterStyle::value style) override {
+            push(at, style, '[');
+        }
+        void OnSequenceEnd() override { open.pop_back(); }
+        void OnMapStart(const YAML::Mark& at, const std::string&, YAML::anchor_t,
+                        YAML::EmitterStyle::value style) override {
+            push(at, style, '{');
+        }
+        void OnMapEnd() override { open.pop_back(); }
+    } flows;
+    std::istringstream in(text);
+    try {
+        YAML::Parser parser(in);
+        while (parser.HandleNextDocument(flows)) {
+        }
+    } catch (const YAML::Exception&) {
+        for (auto f = flows.open.rbegin(); f != flows.open.rend(); ++f)
+            if (f->second == bracket) return f->first;
+    }
+    return {};
+}
+
 } // namespace
+
+double meshTwist(const Placement& first, const Placement& second) {
+    Pose a, b;
+    a.setRotation(first.heading, first.tilt, first.roll, 0);
+    b.setRotation(second.heading, second.tilt, second.roll, 0);
+    const auto dot = [](const Vec4& u, const Vec4& v) { return u.x * v.x + u.y * v.y + u.z * v.z; };
+    // Axes typed alike agree to rounding; one a hundred-thousandth of a radian off would
+    // already tilt a gear of 1000 teeth out of its neighbour's plane by a tooth's depth.
+    if (dot(a.column(2), b.column(2)) < 1 - 1e-10) return std::nan("");
+    const Vec4 x = b.column(0);
+    return std::atan2(dot(x, a.column(1)), dot(x, a.column(0))) * 180 / pi;
+}
 
 double MotionDescription::valueAt(double t) const {
     if (kind == oscillating)
@@ -855,7 +941,19 @@ MechanismDescription readMechanismText(const std::string& text, const std::strin
     try {
         root = YAML::Load(text);
     } catch (const YAML::Exception& e) {
-        // The parser's own words, without its "yaml-cpp: error at line ..." prefix.
+        // The parser's own words, without its "yaml-cpp: error at line ..." prefix. A list
+        // or map left open is found only where the parser gave up, often the line after:
+        // said where it opened, naming both places.
+        if (e.msg == YAML::ErrorMsg::END_OF_SEQ_FLOW || e.msg == YAML::ErrorMsg::END_OF_MAP_FLOW) {
+            const bool list = e.msg == YAML::ErrorMsg::END_OF_SEQ_FLOW;
+            const FilePlace open = unclosedFlow(text, list ? '[' : '{');
+            if (open.line > 0)
+                throw MechanismFileError(
+                    fileName, open.line, open.column,
+                    std::string("this ") + (list ? "'['" : "'{'") + " is never closed: no " +
+                        (list ? "']'" : "'}'") + " up to line " + std::to_string(e.mark.line + 1) +
+                        ", column " + std::to_string(e.mark.column + 1) + " (" + e.msg + ")");
+        }
         throw MechanismFileError(fileName, e.mark.line + 1, e.mark.column + 1, e.msg);
     }
     try {

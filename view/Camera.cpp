@@ -67,6 +67,12 @@ void setCameraStart(float distance, float elevation, float azimuth) {
     azimuthVelocity = elevationVelocity = 0.0f;
 }
 
+void setCameraStartDegrees(float distance, float elevationDegrees, float azimuthDegrees) {
+    const double toRadians = 3.14159265358979323846 / 180;
+    setCameraStart(distance, static_cast<float>(elevationDegrees * toRadians),
+                   static_cast<float>(azimuthDegrees * toRadians));
+}
+
 CameraView cameraStart() { return startView; }
 
 void setCameraZoomLimits(float nearest, float farthest) {
@@ -122,6 +128,15 @@ float clampedElevation(float elevation) {
     if (elevation < minCameraElevation) return minCameraElevation;
     if (elevation > maxCameraElevation) return static_cast<float>(maxCameraElevation);
     return elevation;
+}
+
+float azimuthFacing(Vec4 front, float azimuth) {
+    const double across = std::hypot(front.x, front.y);
+    if (!(across > std::fabs(front.z))) return azimuth; // flat, or no direction at all
+    // The eye sits on the side the azimuth points to, looking back at the target.
+    const double seen = (front.x * std::cos(azimuth) + front.y * std::sin(azimuth)) / across;
+    if (seen >= std::sqrt(0.5)) return azimuth;
+    return static_cast<float>(std::atan2(front.y, front.x));
 }
 
 EyePosition orbitEye(float distance, float azimuth, float elevation) {

@@ -40,6 +40,8 @@ void setCameraTarget(double x, double y, double z);
 // The view R goes back to; also puts the camera there now. The elevation is kept within
 // the camera's limits; a distance outside the zoom limits widens them to take it in.
 void setCameraStart(float distance, float elevation, float azimuth);
+// The same with its angles in degrees, as mechanism files give them.
+void setCameraStartDegrees(float distance, float elevationDegrees, float azimuthDegrees);
 CameraView cameraStart();
 // How near and how far the right drag may take the camera (positive, nearest below
 // farthest; a bad pair is refused with a kivo: line). The near plane of the projection
@@ -63,6 +65,12 @@ float zoomedDistance(float distance, int dy, float nearest = minCameraDistance,
                      float farthest = maxCameraDistance);
 // Elevation after adding a velocity, clamped to the camera's limits.
 float clampedElevation(float elevation);
+
+// An azimuth from which the camera sees the front of a plane whose front (the normal on
+// the side to be seen) points along `front`: `azimuth` itself when it already looks at
+// that side within 45 degrees, or when the plane lies within 45 degrees of flat (seen from
+// above as it is); else the azimuth of the front's horizontal direction, straight on.
+float azimuthFacing(Vec4 front, float azimuth);
 
 struct EyePosition {
     double x, y, z;

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         setupStage(stage.title, stage.textured, stage.lightBackground, stage.floor,
                    stage.materials);
         mechanism = buildMechanism(std::move(description));
-        placeCameraAsFileAsks(*mechanism);
+        placeFileCamera(*mechanism);
     }
     auto update = [&](double t) {
         if (train) train->update(static_cast<float>(t));

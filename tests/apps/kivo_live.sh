@@ -5,7 +5,8 @@
 #    not change is pixel for pixel where it was);
 #  - a broken edit (written in place) keeps the last good mechanism on screen, shows the
 #    error in red at the window's bottom and says it on stderr as FILE:LINE:COLUMN;
-#  - a good edit again follows the file once more, and the error goes;
+#  - a good edit again follows the file once more, the error goes, and one line on stderr
+#    says the file reads again (once: the saves after it print nothing);
 #  - an edit of the stage section is said to need a restart once, not again with the saves
 #    that keep it.
 # shellcheck source=lib.sh
@@ -109,7 +110,10 @@ sleep 0.3
 shoot "$WID" yellow
 message_left=$(changed "$TMP/red.ppm" "$TMP/yellow.ppm" 8 "$half" "$top" "$half" "$band" "$half" "$top")
 expect "share of the bottom band still showing the error" "$message_left" "==" 0
-note "ok: the next good edit showed in $WAITED_MS ms and the error went"
+sed -n 2p "$TMP/app.err" | grep -Eq "^kivo: $file reads again$" ||
+    fail "the mended file was not said to read again: $(cat "$TMP/app.err")"
+[ "$(wc -l <"$TMP/app.err")" -eq 2 ] || fail "more than one line for a mended file: $(cat "$TMP/app.err")"
+note "ok: the next good edit showed in $WAITED_MS ms, the error went and stderr said: $(sed -n 2p "$TMP/app.err")"
 
 # The stage edited, then a save that keeps the edit: one line says a restart is needed.
 write_mechanism "0.1, 0.8, 0.8" "" "Live mechanism, renamed" >"$file.new"
@@ -122,8 +126,11 @@ mv "$file.new" "$file"
 wait_changed magenta "$TMP/cyan.ppm" 0 0 "$half" "$top"
 restart_lines=$(grep -c "the stage section takes effect when kivo starts again" "$TMP/app.err")
 expect "lines saying the stage needs a restart, over two saves that change it" "$restart_lines" == 1
+again_lines=$(grep -c "reads again" "$TMP/app.err")
+expect "lines saying the file reads again, over three good saves after one broken" "$again_lines" == 1
 
 press_escape "$WID"
 wait_exit 10
 expect_exit_zero "Escape"
-[ "$(wc -l <"$TMP/app.err")" -eq 2 ] || fail "kivo printed more than the broken edit's and the stage's lines"
+[ "$(wc -l <"$TMP/app.err")" -eq 3 ] ||
+    fail "kivo printed more than the broken edit's, the mended file's and the stage's lines"

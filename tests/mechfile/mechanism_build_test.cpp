@@ -11,9 +11,11 @@
 #include "linkage/PartPlacement.h"
 #include "mechanism/GearTrain.h"
 #include "mechanism/PartNames.h"
+#include "mechfile/MechanismCommand.h"
 #include "mechfile/MechanismFile.h"
 #include "support/GlTest.h"
 #include "support/GltfReadBack.h"
+#include "view/Camera.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +231,213 @@ TEST(MechanismFiles, EveryKindOfMotionDoesWhatTheFileSays) {
             EXPECT_NE(s.texture, image);
     }
     EXPECT_GT(surfaces, 0);
+}
+
+// Gears stood up or turned mesh in their own plane: seen from the first gear's frame (its
+// heading, tilt and roll), the second sits and turns exactly as in a mesh lying flat, its
+// centre the pitch radii apart in that plane and its axis the first's.
+TEST(MechanismFiles, GearsInMeshLieInTheirOwnPlane) {
+    setupTestStage(true, 1, 2);
+    struct Turned {
+        const char* what;
+        double first[3], second[3]; // heading, tilt, roll
+        double direction;
+    };
+    const Turned cases[] = {
+        {"lying flat", {0, 0, 0}, {0, 0, 0}, 35},
+        {"stood up with roll", {0, 0, 90}, {0, 0, 90}, 90},
+        {"stood up and turned", {40, 0, 90}, {40, 0, 90}, -60},
+        {"tilted, rolled and turned", {15, 30, 60}, {15, 30, 60}, 200},
+        {"flat, of different headings", {30, 0, 0}, {-50, 0, 0}, 10},
+        {"the axis the same, the frames turned", {0, 0, 90}, {0, 90, 90}, 45},
+    };
+    for (const Turned& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto angles = [](const double* a) {
+            return "heading: " + std::to_string(a[0]) + ", tilt: " + std::to_string(a[1]) +
+                   ", roll: " + std::to_string(a[2]);
+        };
+        const std::string text =
+            "parts:\n"
+            "  - {name: pinion, gear: {teeth: 17, module: 0.2}, at: [1, 2, 3], " +
+            angles(c.first) +
+            ", turn: 25}\n"
+            "  - {name: wheel, gear: {teeth: 40, module: 0.2}, " +
+            angles(c.second) + ", mesh: {with: pinion, direction: " + std::to_string(c.direction) +
+            "}}\n";
+        std::unique_ptr<Mechanism> m = buildMechanism(readMechanismText(text, "turned.yaml"));
+        Gear& pinion = *static_cast<Gear*>(m->part("pinion"));
+        Gear& wheel = *static_cast<Gear*>(m->part("wheel"));
+        const GearMesh flat(17, 40, pinion.module, c.direction);
+        for (float t : {0.0f, 0.4f, 1.3f}) {
+            SCOPED_TRACE(t);
+            m->update(t);
+            pinion.recompute();
+            wheel.recompute();
+            // The wheel's pose in the pinion's frame, its spin left out.
+            Pose frame;
+            frame.setRotation(c.first[0], c.first[1], c.first[2], 0);
+            const Pose& w = wheel.pose;
+            Pose seen;
+            for (int col = 0; col < 3; ++col)
+                for (int row = 0; row < 3; ++row) {
+                    double sum = 0;
+                    for (int k = 0; k < 3; ++k)
+                        sum += frame[4 * row + k] * w[4 * col + k];
+                    seen[4 * col + row] = sum;
+                }
+            for (int row = 0; row < 3; ++row) {
+                double sum = 0;
+                for (int k = 0; k < 3; ++k)
+                    sum += frame[4 * row + k] * (w[12 + k] - pinion.pose[12 + k]);
+                seen[12 + row] = sum;
+            }
+            const Vec4 centre = flat.secondCentre({0, 0, 0, 1});
+            EXPECT_NEAR(seen[12], centre.x, 1e-9);
+            EXPECT_NEAR(seen[13], centre.y, 1e-9);
+            EXPECT_NEAR(seen[14], 0, 1e-9) << "out of the pinion's plane";
+            EXPECT_NEAR(std::hypot(seen[12], seen[13]), flat.centreDistance(), 1e-9);
+            EXPECT_NEAR(seen[10], 1, 1e-9) << "another axis than the pinion's";
+            Pose turned;
+            turned.setRotation(flat.secondSpin(pinion.spin()), 0, 0, 0);
+            for (int i : {0, 1, 4, 5})
+                EXPECT_NEAR(seen[i], turned[i], 1e-9) << "teeth out of phase, " << i;
+        }
+    }
+}
+
+namespace {
+// The camera as the stage sets it up, before a file places it.
+void stageCamera() {
+    setCameraStart(startCameraDistance, startCameraElevation, startCameraAzimuth);
+    setCameraTarget(0, 0, 0);
+}
+} // namespace
+
+// The example files keep the views their pictures were made from: the stage's first view
+// where they give no angles, their own where they do.
+TEST(MechanismFiles, TheExampleFilesStartWhereTheyAlwaysDid) {
+    setupTestStage(true, 1, 2);
+    for (const char* name : {"fourbar.yaml", "walker.yaml", "geartrain.yaml"}) {
+        SCOPED_TRACE(name);
+        stageCamera();
+        std::unique_ptr<Mechanism> m = loadMechanism(exampleFile(name));
+        ASSERT_FALSE(m->stage().cameraGiven);
+        placeFileCamera(*m);
+        EXPECT_EQ(cameraStart().distance, startCameraDistance);
+        EXPECT_EQ(cameraStart().elevation, startCameraElevation);
+        EXPECT_EQ(cameraStart().azimuth, startCameraAzimuth);
+        EXPECT_EQ(cameraTarget.x, 0);
+        EXPECT_EQ(cameraTarget.y, 0);
+        EXPECT_EQ(cameraTarget.z, 0);
+    }
+    stageCamera();
+    std::unique_ptr<Mechanism> engine = loadMechanism(exampleFile("engine.yaml"));
+    const StageSettings& s = engine->stage();
+    ASSERT_TRUE(s.cameraGiven);
+    placeFileCamera(*engine);
+    EXPECT_FLOAT_EQ(cameraStart().elevation, static_cast<float>(s.cameraElevation * pi / 180));
+    EXPECT_FLOAT_EQ(cameraStart().azimuth, static_cast<float>(s.cameraAzimuth * pi / 180));
+}
+
+// A linkage stood up so that the stage's first view would see it edge on or from behind is
+// seen from its front (its +z in the world) when the file gives no angles; angles given
+// are kept.
+TEST(MechanismFiles, ALinkageStoodUpIsSeenFromItsFront) {
+    setupTestStage(true, 1, 2);
+    const auto linkageBody = [](const std::string& indent, const std::string& crank) {
+        return indent + "fixed: {a: [0, 0], d: [4, 0]}\n" + indent +
+               "joints: {b: [1, 0], c: [3, 2]}\n" + indent +
+               "bars: {coupler: [b, c], rocker: [d, c]}\n" + indent + "cranks: {" + crank +
+               ": {pivot: a, tip: b, rate: 90}}\n";
+    };
+    const std::string fourBar = linkageBody("    ", "crank");
+    const auto frontAzimuth = [](std::vector<Placement> chain) {
+        Pose world;
+        for (const Placement& p : chain) {
+            Pose turned;
+            turned.setRotation(p.heading, p.tilt, p.roll, p.spin);
+            world = times(world, turned);
+        }
+        return static_cast<float>(std::atan2(world[9], world[8]));
+    };
+    const auto turnedBy = [](double heading, double tilt, double roll) {
+        Placement p;
+        p.heading = heading;
+        p.tilt = tilt;
+        p.roll = roll;
+        return p;
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<Placement> chain; // the turns from the world to the linkage
+        bool turnsRound;
+    } cases[] = {
+        {"stood up with roll alone: seen from behind",
+         "stage: {frame: false}\nlinkages:\n  - name: l\n    roll: 90\n" + fourBar,
+         {turnedBy(0, 0, 90)},
+         true},
+        {"stood up and turned edge on",
+         "stage: {frame: false}\nlinkages:\n  - name: l\n    roll: 90\n    heading: 200\n" +
+             fourBar,
+         {turnedBy(200, 0, 90)},
+         true},
+        {"stood up by the mechanism that holds it, framed",
+         "heading: -30\nroll: 90\nlinkages:\n  - name: l\n" + fourBar,
+         {turnedBy(-30, 0, 90)},
+         true},
+        {"a linkage lying flat first, then one stood up in a device",
+         "stage: {frame: false}\nlinkages:\n  - name: flat\n" + fourBar +
+             "devices:\n  - name: d\n    heading: 150\n    linkages:\n      - name: l\n"
+             "        tilt: -90\n" +
+             linkageBody("        ", "its crank"),
+         {turnedBy(150, 0, 0), turnedBy(0, -90, 0)},
+         true},
+        {"stood up facing the camera already",
+         "stage: {frame: false}\nlinkages:\n  - name: l\n    roll: 90\n    heading: 110\n" +
+             fourBar,
+         {},
+         false},
+        {"lying flat",
+         "stage: {frame: false}\nlinkages:\n  - name: l\n    heading: 70\n" + fourBar,
+         {},
+         false},
+        {"a distance given, no angles: stood up with roll alone",
+         "stage: {camera: {distance: 25}, frame: false}\nlinkages:\n  - name: l\n"
+         "    roll: 90\n" +
+             fourBar,
+         {turnedBy(0, 0, 90)},
+         true},
+        {"angles given",
+         "stage: {camera: {azimuth: 10}, frame: false}\nlinkages:\n  - name: l\n"
+         "    roll: 90\n" +
+             fourBar,
+         {},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        stageCamera();
+        std::unique_ptr<Mechanism> m = buildMechanism(readMechanismText(c.text, "stood.yaml"));
+        const bool framed = m->stage().frame;
+        placeFileCamera(*m);
+        const float expected =
+            !c.turnsRound
+                ? m->stage().cameraGiven ? static_cast<float>(10 * pi / 180) : startCameraAzimuth
+                : frontAzimuth(c.chain);
+        EXPECT_NEAR(cameraStart().azimuth, expected, 1e-6);
+        EXPECT_NEAR(cameraAzimuth, expected, 1e-6) << "the camera goes there at once";
+        EXPECT_FLOAT_EQ(cameraStart().elevation, startCameraElevation);
+        if (!framed)
+            EXPECT_EQ(cameraStart().distance,
+                      m->stage().cameraGiven ? m->stage().cameraDistance : startCameraDistance);
+        else // framed from there: the fitted distance
+            EXPECT_NE(cameraStart().distance, startCameraDistance);
+        if (c.turnsRound) { // a case the stage's first view would not show from its front
+            EXPECT_GT(std::fabs(std::remainder(expected - startCameraAzimuth, 2 * pi)), pi / 4);
+        }
+    }
 }
 
 TEST(MechanismFiles, AMechanismThatGoesLeavesNothingBehind) {

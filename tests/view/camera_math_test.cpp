@@ -13,6 +13,61 @@ TEST(CameraMath, StartValuesPutTheEyeAboutWhereExpected) {
     EXPECT_NEAR(eye.z, 7.788, 1e-3);
 }
 
+TEST(CameraMath, AStartGivenInDegreesIsTheSameViewInRadians) {
+    const double degree = 3.14159265358979323846 / 180;
+    setCameraStartDegrees(12.5f, 30, -80);
+    const CameraView fromDegrees = cameraStart();
+    EXPECT_FLOAT_EQ(fromDegrees.distance, 12.5f);
+    EXPECT_FLOAT_EQ(fromDegrees.elevation, static_cast<float>(30 * degree));
+    EXPECT_FLOAT_EQ(fromDegrees.azimuth, static_cast<float>(-80 * degree));
+    EXPECT_FLOAT_EQ(cameraAzimuth, fromDegrees.azimuth); // the camera goes there at once
+    // Kept within the camera's limits alike.
+    setCameraStartDegrees(20, 89, 400);
+    EXPECT_FLOAT_EQ(cameraStart().elevation, clampedElevation(static_cast<float>(89 * degree)));
+    EXPECT_FLOAT_EQ(cameraStart().azimuth, static_cast<float>(400 * degree));
+    setCameraStart(startCameraDistance, startCameraElevation, startCameraAzimuth);
+}
+
+TEST(CameraMath, APlaneStoodUpIsSeenFromItsFront) {
+    const double degree = 3.14159265358979323846 / 180;
+    const float start = startCameraAzimuth; // 22.9 degrees
+    const auto towards = [&](double azimuthDegrees, double upDegrees) {
+        const double a = azimuthDegrees * degree, u = upDegrees * degree;
+        return Vec4{std::cos(a) * std::cos(u), std::sin(a) * std::cos(u), std::sin(u), 0};
+    };
+    const struct {
+        const char* what;
+        Vec4 front;
+        double expectedDegrees; // NaN: the azimuth asked for stays
+    } cases[] = {
+        {"front to the camera's side already", towards(20, 0), NAN},
+        {"44 degrees off: still seen from its front", towards(22.9 + 44, 0), NAN},
+        {"46 degrees off: turned to face it", towards(22.9 + 46, 0), 22.9 + 46},
+        {"edge on", towards(22.9 - 90, 0), 22.9 - 90},
+        {"from behind", towards(-90, 0), -90},
+        {"straight behind", towards(22.9 + 180, 0), 22.9 + 180 - 360},
+        {"leaning back, still standing", towards(110, 40), 110},
+        {"nearer flat than upright", towards(-90, 50), NAN},
+        {"lying flat", Vec4{0, 0, 1, 0}, NAN},
+        {"lying face down", Vec4{0, 0, -1, 0}, NAN},
+        {"no direction at all", Vec4{0, 0, 0, 0}, NAN},
+        {"not a direction", Vec4{NAN, 1, 0, 0}, NAN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const float got = azimuthFacing(c.front, start);
+        if (std::isnan(c.expectedDegrees))
+            EXPECT_EQ(got, start);
+        else
+            EXPECT_NEAR(got, c.expectedDegrees * degree, 1e-6);
+    }
+    // Another start: the same rule about that azimuth.
+    EXPECT_EQ(azimuthFacing(towards(170, 0), static_cast<float>(200 * degree)),
+              static_cast<float>(200 * degree));
+    EXPECT_NEAR(azimuthFacing(towards(100, 0), static_cast<float>(200 * degree)), 100 * degree,
+                1e-6);
+}
+
 TEST(CameraMath, DragTurnsOnlyTheDominantDirection) {
     const struct {
         int dx, dy; // cursor movement, right and down positive
