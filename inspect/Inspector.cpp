@@ -60,8 +60,18 @@ Picked findByName(const std::string& name) {
         if (pickedName({part, -1}) == name) return {part, -1};
         if (auto* linkage = dynamic_cast<Linkage*>(part))
             for (int j = 0; j < static_cast<int>(linkage->model().joints().size()); ++j)
-                if (pickedName({part, j}) == name) return {part, j};
+                if (pickedName({part, j}) == name ||
+                    name == "joint " + std::to_string(j) + " of " + nameOf(*linkage))
+                    return {part, j}; // a named joint answers to its number too
     }
+    // "LINKAGE/JOINT": a joint by its name in one linkage, where several share that name.
+    const size_t slash = name.rfind('/');
+    if (slash == std::string::npos) return {};
+    for (Kivolet* part : candidates)
+        if (auto* linkage = dynamic_cast<Linkage*>(part);
+            linkage && nameOf(*linkage) == name.substr(0, slash))
+            if (const int j = linkage->model().jointNamed(name.substr(slash + 1)); j >= 0)
+                return {part, j};
     return {};
 }
 
@@ -203,7 +213,13 @@ Picked pressTargetAt(const FrameView& view, double x, double y) {
 
 std::string pickedName(const Picked& what) {
     if (what.empty()) return "";
-    if (what.joint >= 0) return "joint " + std::to_string(what.joint) + " of " + nameOf(*what.part);
+    if (what.joint >= 0) {
+        // The name the linkage's maker gave the joint, else its number in its linkage.
+        auto* linkage = dynamic_cast<Linkage*>(what.part);
+        if (linkage && linkage->model().hasJointName(what.joint))
+            return linkage->model().jointName(what.joint);
+        return "joint " + std::to_string(what.joint) + " of " + nameOf(*what.part);
+    }
     return nameOf(*what.part);
 }
 

@@ -46,8 +46,9 @@ void onSelectionChanged(std::function<void(const Picked&)> callback);
 // What lies under the pointer as of the last frame (empty while the inspector is hidden).
 Picked hovered();
 
-// A person's words for a picked thing: "joint 3 of Linkage" or the part's name (nameOf),
-// its kind ("joint" or kindOf), and the device it belongs to ("" for a free part).
+// A person's words for a picked thing: a joint's name as its linkage gives it ("rocker
+// tip"), else "joint 3 of Linkage", or the part's name (nameOf); its kind ("joint" or
+// kindOf), and the device it belongs to ("" for a free part).
 std::string pickedName(const Picked& what);
 std::string pickedKind(const Picked& what);
 std::string pickedDevice(const Picked& what);
@@ -72,7 +73,8 @@ const MotionHistory& selectionMotion();
 bool saveSelectionSamples(const std::string& path);
 
 // The command line's --select and --samples: picks the part or joint named `name` (as
-// pickedName gives it) at the first frame, when the program has built its scene (a kivo:
+// pickedName gives it, or "LINKAGE/JOINT" for a named joint of one linkage where several
+// linkages have a joint of that name) at the first frame, when the program has built its scene (a kivo:
 // line when there is none); writes the samples to `path` when the stage shuts down.
 void selectWhenBuilt(const std::string& name);
 void saveSamplesAtEnd(const std::string& path);

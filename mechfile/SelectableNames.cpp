@@ -20,14 +20,21 @@ void addDevice(const DeviceDescription* top, const DeviceDescription& device,
         names.push_back(linkage.name);
         owners.push_back(linkage.name);
         linkages.push_back(&linkage);
-        for (const std::string& joint : linkage.jointNames) {
-            names.push_back(joint);
-            names.push_back(linkage.name + "/" + joint);
+        // As the linkage names its joints and its parts (Linkage::nameParts).
+        const LinkageModel& model = linkage.model;
+        for (int j = 0; j < static_cast<int>(model.joints().size()); ++j) {
+            if (!model.hasJointName(j)) continue;
+            names.push_back(model.jointName(j));
+            names.push_back(linkage.name + "/" + model.jointName(j));
+            names.push_back(model.jointName(j) + " pin");
         }
-        for (const auto& bar : linkage.rideableBars)
-            names.push_back(bar.first);
-        for (const std::string& driver : linkage.driverNames)
-            names.push_back(driver);
+        for (int b = 0; b < static_cast<int>(model.bars().size()); ++b)
+            if (model.hasBarName(b)) names.push_back(model.barName(b));
+        for (int s = 0; s < static_cast<int>(model.sliders().size()); ++s)
+            if (model.hasSliderName(s)) {
+                names.push_back(model.sliderName(s));
+                names.push_back(model.sliderName(s) + " track");
+            }
     }
     for (const DeviceDescription& inner : device.devices)
         addDevice(top, inner, names, owners, linkages);
