@@ -329,8 +329,7 @@ TEST(MechanismFiles, LinkageNamesAndColoursReachThePartsAndTheExport) {
         for (const CapturedSurface& s : v.part->capturedShape->surfaces) {
             if (s.indices.empty()) continue;
             ASSERT_LT(p, mesh.primitives.size()) << node.name;
-            const tinygltf::Material& material =
-                model.materials.at(mesh.primitives[p++].material);
+            const tinygltf::Material& material = model.materials.at(mesh.primitives[p++].material);
             const std::vector<double>& base = material.pbrMetallicRoughness.baseColorFactor;
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(base.at(c), linearLight(s.colour[c] * piece->rgb[c]), 1e-6)
