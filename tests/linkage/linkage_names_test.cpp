@@ -130,23 +130,26 @@ TEST(LinkageNames, DefaultsAreKindAndNumberAndGivenNamesReplaceThem) {
     EXPECT_FALSE(m.hasBarName(40));
 }
 
-// A crank on a bar already between its pivot and tip turns that bar: no second bar, nothing
-// said, and the crank's length is the bar's.
+// A crank on a bar already between its pivot and tip (written either way round) turns that
+// bar: no second bar, nothing said, and the crank's length is the bar's.
 TEST(LinkageNames, CrankOnABarAlreadyThereTurnsIt) {
-    LinkageModel m("rocking");
-    const int a = m.fixedJoint(0, 0), b = m.joint(1.5, 0.1);
-    const int rod = m.bar(a, b, 1.5, "rod");
-    const std::string said = stderrOf([&] {
-        const int crank = m.crank(a, b, linear(0, 90), "drive");
-        EXPECT_EQ(m.crankBar(crank), rod);
-        for (int k = 0; k <= 8; ++k) {
-            m.update(k * 0.5);
-            EXPECT_NEAR(gap(m.position(a), m.position(b)), 1.5, 1e-12);
-        }
-    });
-    EXPECT_EQ(said, "");
-    EXPECT_EQ(m.bars().size(), 1u);
-    EXPECT_EQ(m.barName(rod), "rod"); // its own name, not the crank's
+    for (bool pivotFirst : {true, false}) {
+        SCOPED_TRACE(pivotFirst ? "pivot first" : "tip first");
+        LinkageModel m("rocking");
+        const int a = m.fixedJoint(0, 0), b = m.joint(1.5, 0.1);
+        const int rod = pivotFirst ? m.bar(a, b, 1.5, "rod") : m.bar(b, a, 1.5, "rod");
+        const std::string said = stderrOf([&] {
+            const int crank = m.crank(a, b, linear(0, 90), "drive");
+            EXPECT_EQ(m.crankBar(crank), rod);
+            for (int k = 0; k <= 8; ++k) {
+                m.update(k * 0.5);
+                EXPECT_NEAR(gap(m.position(a), m.position(b)), 1.5, 1e-12);
+            }
+        });
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(m.bars().size(), 1u);
+        EXPECT_EQ(m.barName(rod), "rod"); // its own name, not the crank's
+    }
 }
 
 // Each line names the linkage and the element by the name it was given.
