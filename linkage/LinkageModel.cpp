@@ -120,8 +120,8 @@ void nameElement(const std::string& linkage, const char* kind, int i, std::vecto
         set(list[i], std::move(name));
         return;
     }
-    reportProblem("linkage '" + linkage + "': no " + kind + " " + std::to_string(i) +
-                  " to call '" + name + "'; ignored");
+    reportProblem("linkage '" + linkage + "': no " + kind + " " + std::to_string(i) + " to call '" +
+                  name + "'; ignored");
 }
 } // namespace
 
@@ -185,9 +185,9 @@ std::string LinkageModel::sliderSaid(int s) const {
 
 int LinkageModel::joint(double x, double y, std::string name) {
     if (!std::isfinite(x) || !std::isfinite(y)) {
-        reportProblem("linkage '" + linkageName + "': " +
-                      (name.empty() ? "a joint" : said("joint", name, "")) + " at (" + number(x) +
-                      ", " + number(y) + ") is not a finite point; refused");
+        reportProblem("linkage '" + linkageName +
+                      "': " + (name.empty() ? "a joint" : said("joint", name, "")) + " at (" +
+                      number(x) + ", " + number(y) + ") is not a finite point; refused");
         return -1;
     }
     built = false;
@@ -247,9 +247,8 @@ int LinkageModel::plate(const std::vector<int>& joints, std::string name) {
     for (int j : joints) {
         const Point2 r = jointList[j].given;
         if (span > 0)
-            widest = std::max(widest, std::abs((q.x - p.x) * (r.y - p.y) -
-                                                (q.y - p.y) * (r.x - p.x)) /
-                                          span);
+            widest = std::max(
+                widest, std::abs((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x)) / span);
     }
     if (widest <= collinearSpan * span) {
         std::string list;
@@ -502,8 +501,8 @@ int LinkageModel::buildSystems(std::vector<std::string>& said, std::vector<int>&
         for (const Slider& s : sliderList) {
             if (!inLoop(s.joint) && !inLoop(s.lineA) && !inLoop(s.lineB)) continue;
             note(s.joint), note(s.lineA), note(s.lineB);
-            onLines.push_back({s.joint, s.lineA, s.lineB,
-                               sliderSaid(static_cast<int>(&s - sliderList.data()))});
+            onLines.push_back(
+                {s.joint, s.lineA, s.lineB, sliderSaid(static_cast<int>(&s - sliderList.data()))});
         }
         loopSolvers.push_back(std::make_unique<LoopSolver>(unknown, constant, distances, onLines));
         plans.push_back({unknown, constant, distances, onLines});
@@ -541,7 +540,7 @@ int LinkageModel::buildSystems(std::vector<std::string>& said, std::vector<int>&
             if (repeats) {
                 for (const std::string& what : leftOut)
                     said.push_back("linkage '" + linkageName + "': " + what +
-                                  " is redundant or contradicts the others; left out");
+                                   " is redundant or contradicts the others; left out");
                 pose = trial;
             } else {
                 loopSolvers[l] = std::make_unique<LoopSolver>(plan.unknown, plan.constant,
@@ -559,13 +558,13 @@ int LinkageModel::buildSystems(std::vector<std::string>& said, std::vector<int>&
             // One line for the linkage: a second loop that fails too says nothing new.
             if (assembled && result == SLVS_RESULT_TOO_MANY_UNKNOWNS)
                 said.push_back("linkage '" + linkageName + "': a loop of " +
-                              std::to_string(plan.unknown.size()) +
-                              " free joints is more than the solver takes at once (about 1000);"
-                              " the joints stay where they are");
+                               std::to_string(plan.unknown.size()) +
+                               " free joints is more than the solver takes at once (about 1000);"
+                               " the joints stay where they are");
             else if (assembled)
                 said.push_back("linkage '" + linkageName + "' cannot be put together " +
-                              (solvedOnce ? "near where its joints are; they stay there"
-                                          : "near the joints as given; they stay as given"));
+                               (solvedOnce ? "near where its joints are; they stay there"
+                                           : "near the joints as given; they stay as given"));
             assembled = false;
             assemblyHopeless |= result == SLVS_RESULT_TOO_MANY_UNKNOWNS;
         } else {
@@ -640,8 +639,8 @@ void LinkageModel::build() {
         const int da = driverOf(barList[b].a), db = driverOf(barList[b].b);
         name(da), name(db);
         if (da < 0 || db < 0) frameBars.push_back(b);
-        const bool settled = (da >= 0 && driverList[da].overruled) ||
-                             (db >= 0 && driverList[db].overruled);
+        const bool settled =
+            (da >= 0 && driverList[da].overruled) || (db >= 0 && driverList[db].overruled);
         if (!settled) driverList[std::max(da, db)].overruled = true;
     }
     std::sort(named.begin(), named.end());
@@ -658,8 +657,8 @@ void LinkageModel::build() {
         if (d.overruled)
             yielding += (yielded++ == 0 ? "" : ", ") + std::string("the ") +
                         driverSaid(static_cast<int>(&d - driverList.data()));
-    reportProblem(head + ": " + list + " work against each other; it will not move (" +
-                  yielding + (yielded == 1 ? " yields)" : " yield)"));
+    reportProblem(head + ": " + list + " work against each other; it will not move (" + yielding +
+                  (yielded == 1 ? " yields)" : " yield)"));
     // The pose the drivers that yield do not set, solved from the one it had (the last one
     // solved, or as given): no bar stretched. Anything that solve finds was said above or
     // follows from the fight.
@@ -911,8 +910,7 @@ void LinkageModel::solveFor(double t) {
             if (!holdingPose && !quiet)
                 reportProblem("linkage '" + linkageName + "': the " +
                               driverSaid(static_cast<int>(&d - driverList.data())) + " gave " +
-                              number(value) + " for time " + number(t) +
-                              "; holding the last pose");
+                              number(value) + " for time " + number(t) + "; holding the last pose");
             holdingPose = true;
             lastTime = t;
             return;

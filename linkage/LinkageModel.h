@@ -103,7 +103,7 @@ class LinkageModel {
 
     // Each returns the new element's number, or -1 when refused (with a message). `name`,
     // when not empty, is the element's name (as nameJoint and the like give it).
-    int joint(double x, double y, std::string name = {}); // free: (x, y) is the first guess
+    int joint(double x, double y, std::string name = {});      // free: (x, y) is the first guess
     int fixedJoint(double x, double y, std::string name = {}); // pinned to the frame
     int bar(int a, int b, std::string name = {}); // as long as the joints are apart now
     int bar(int a, int b, double length, std::string name = {});

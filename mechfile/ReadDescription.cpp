@@ -525,9 +525,9 @@ class Reader {
                     // (Nodes are copied, never assigned: assigning one rewrites the file's.)
                     std::unique_ptr<Fields> m;
                     if (entry.second.IsMap())
-                        m = std::make_unique<Fields>(yaml, entry.second, name,
-                                                     std::vector<std::string>{"joints", "length",
-                                                                              "colour"});
+                        m = std::make_unique<Fields>(
+                            yaml, entry.second, name,
+                            std::vector<std::string>{"joints", "length", "colour"});
                     const YAML::Node v = m ? m->need("joints") : entry.second;
                     if (m && (!v.IsSequence() || v.size() != 2))
                         yaml.fail(v, name + ": joints: a bar joins [joint, joint]");

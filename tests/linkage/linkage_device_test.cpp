@@ -4,6 +4,7 @@
 #include "linkage/Bore.h"
 #include "linkage/JansenWalker.h"
 #include "linkage/Linkage.h"
+#include "mechanism/PartNames.h"
 #include "mechanism/Pillar.h"
 #include "mechanism/Rail.h"
 #include "support/GlTest.h"
@@ -309,4 +310,121 @@ TEST(LinkageDevice, PistonRidesCentredOnItsJointInsideItsCylinder) {
         EXPECT_NEAR(end.y, 6, 1e-9);
         EXPECT_NEAR(head->pointAt(1).y - head->pointAt(0).y, 1.1, 1e-6) << t;
     }
+}
+
+namespace {
+
+// A four-bar whose coupler is a plate, with a block hung from the plate's tip on a track,
+// every element named.
+LinkageModel namedPress() {
+    LinkageModel model("press");
+    const int a = model.fixedJoint(0, 0, "a"), d = model.fixedJoint(4, 0, "d");
+    const int b = model.joint(1.5, 0, "b"), c = model.joint(3.2, 2.5, "c");
+    const int tip = model.joint(3.5, 4.5, "tip");
+    const int left = model.fixedJoint(-2, -2, "left"), right = model.fixedJoint(8, -2, "right");
+    const int block = model.joint(3.5 + std::sqrt(49 - 6.5 * 6.5), -2, "block");
+    model.plate({b, c, tip}, "coupler"); // bars 0 to 2
+    model.bar(d, c, "rocker");           // 3
+    model.bar(tip, block, 7);            // 4: no name
+    model.slider(block, left, right, "guide");
+    model.crank(a, b, linear(0, 90), "drive"); // its bar is 5
+    return model;
+}
+
+void expectTint(const Kivolet& part, float r, float g, float b) {
+    EXPECT_FLOAT_EQ(part.tint[0], r) << nameOf(part);
+    EXPECT_FLOAT_EQ(part.tint[1], g) << nameOf(part);
+    EXPECT_FLOAT_EQ(part.tint[2], b) << nameOf(part);
+}
+
+Kivolet* partNamed(Linkage& device, const std::string& name) {
+    for (Kivolet* part : device.parts)
+        if (part->givenName == name) return part;
+    return nullptr;
+}
+
+} // namespace
+
+// A linkage whose elements have no names and whose look has no colour makes its parts as it
+// always did: made-up names, untinted.
+TEST(LinkageDevice, UnnamedUncolouredPiecesKeepTheirMadeUpNamesAndColours) {
+    setupTestStage(true);
+    Linkage device(fourBarWithSlider());
+    ASSERT_GT(device.parts.size(), 6u);
+    for (Kivolet* part : device.parts) {
+        EXPECT_TRUE(part->givenName.empty()) << part->givenName;
+        EXPECT_EQ(nameOf(*part).rfind(kindOf(*part), 0), 0u) << nameOf(*part);
+        expectTint(*part, 1, 1, 1);
+    }
+}
+
+// Parts carry the names of their elements, and take the look's colour or their own piece's.
+TEST(LinkageDevice, NamedAndColouredPiecesNameAndTintTheirParts) {
+    setupTestStage(true);
+    LinkageLook look;
+    look.colour[0] = 0.9f, look.colour[1] = 0.8f, look.colour[2] = 0.1f;
+    Linkage device(namedPress(), look);
+    device.colourPlate(0, 0.4f, 0.5f, 0.6f);
+    device.colourBar(3, 0.1f, 0.2f, 0.3f);
+    device.colourSlider(0, 0.7f, 0.8f, 0.9f);
+
+    const char* beamNames[] = {"coupler", "coupler", "coupler", "rocker", "", "drive"};
+    for (int b = 0; b < 6; ++b)
+        EXPECT_EQ(device.beamOfBar(b).givenName, beamNames[b]) << b;
+    EXPECT_EQ(nameOf(device.beamOfBar(0)), "coupler");
+    EXPECT_EQ(nameOf(device.beamOfBar(4)).rfind("Beam", 0), 0u) << nameOf(device.beamOfBar(4));
+    Kivolet* block = partNamed(device, "guide");
+    Kivolet* track = partNamed(device, "guide track");
+    ASSERT_NE(block, nullptr);
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(kindOf(*block), "Tube");
+    EXPECT_EQ(kindOf(*track), "Rail");
+
+    for (int b = 0; b < 3; ++b)
+        expectTint(device.beamOfBar(b), 0.4f, 0.5f, 0.6f);
+    expectTint(device.beamOfBar(3), 0.1f, 0.2f, 0.3f);
+    expectTint(device.beamOfBar(4), 0.9f, 0.8f, 0.1f);
+    expectTint(device.beamOfBar(5), 0.9f, 0.8f, 0.1f);
+    expectTint(*block, 0.7f, 0.8f, 0.9f);
+    expectTint(*track, 0.7f, 0.8f, 0.9f);
+    int pins = 0;
+    for (Kivolet* part : device.parts) {
+        const std::string& name = part->givenName;
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, " pin") != 0) continue;
+        ++pins;
+        EXPECT_GE(device.model().jointNamed(name.substr(0, name.size() - 4)), 0) << name;
+        expectTint(*part, 0.9f, 0.8f, 0.1f);
+    }
+    EXPECT_GT(pins, 0);
+
+    // In the window: the tint multiplies the lit colour GL draws the beam with.
+    Beam& beam = device.beamOfBar(4);
+    auto drawn = [&] { return drawnTriangles(captureFeedback([&] { beam.draw(); })); };
+    const std::vector<FeedbackPrimitive> tinted = drawn();
+    beam.setTint(1, 1, 1);
+    const std::vector<FeedbackPrimitive> white = drawn();
+    ASSERT_EQ(tinted.size(), white.size());
+    ASSERT_FALSE(white.empty());
+    double sum[2][3] = {{0, 0, 0}, {0, 0, 0}};
+    for (size_t p = 0; p < white.size(); ++p)
+        for (size_t v = 0; v < white[p].vertices.size(); ++v) {
+            const FeedbackVertex &t = tinted[p].vertices[v], &w = white[p].vertices[v];
+            sum[0][0] += t.r, sum[0][1] += t.g, sum[0][2] += t.b;
+            sum[1][0] += w.r, sum[1][1] += w.g, sum[1][2] += w.b;
+        }
+    EXPECT_GT(sum[1][2], 0);
+    EXPECT_LT(sum[0][2], 0.5 * sum[1][2]); // blue at a tenth
+    EXPECT_GT(sum[0][0], 0.8 * sum[1][0]); // red at nine tenths
+    EXPECT_GT(sum[0][0], 2 * sum[0][2]);
+
+    // A piece that is not there is said, and nothing changes.
+    const std::string said = stderrOf([&] {
+        device.colourBar(6, 0, 0, 0);
+        device.colourPlate(1, 0, 0, 0);
+        device.colourSlider(-1, 0, 0, 0);
+    });
+    EXPECT_EQ(kivoLines(said), 3) << said;
+    EXPECT_NE(said.find("linkage 'press': no bar 6"), std::string::npos) << said;
+    EXPECT_NE(said.find("no plate 1"), std::string::npos) << said;
+    EXPECT_NE(said.find("no slider -1"), std::string::npos) << said;
 }

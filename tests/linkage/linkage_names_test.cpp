@@ -89,8 +89,7 @@ TEST(LinkageNames, DefaultsAreKindAndNumberAndGivenNamesReplaceThem) {
         {"crank's own bar", m.barName(crankBar), "crank 0", m.hasBarName(crankBar), false},
         {"given slide", m.driverName(slide), "pusher", m.hasDriverName(slide), true},
         {"default slider", m.sliderName(track), "slider 0", m.hasSliderName(track), false},
-        {"slide's slider", m.sliderName(slideSlider), "pusher", m.hasSliderName(slideSlider),
-         true},
+        {"slide's slider", m.sliderName(slideSlider), "pusher", m.hasSliderName(slideSlider), true},
     };
     for (const Expect& e : cases) {
         EXPECT_EQ(e.name, e.want) << e.what;
@@ -131,23 +130,26 @@ TEST(LinkageNames, DefaultsAreKindAndNumberAndGivenNamesReplaceThem) {
     EXPECT_FALSE(m.hasBarName(40));
 }
 
-// A crank on a bar already between its pivot and tip turns that bar: no second bar, nothing
-// said, and the crank's length is the bar's.
+// A crank on a bar already between its pivot and tip (written either way round) turns that
+// bar: no second bar, nothing said, and the crank's length is the bar's.
 TEST(LinkageNames, CrankOnABarAlreadyThereTurnsIt) {
-    LinkageModel m("rocking");
-    const int a = m.fixedJoint(0, 0), b = m.joint(1.5, 0.1);
-    const int rod = m.bar(a, b, 1.5, "rod");
-    const std::string said = stderrOf([&] {
-        const int crank = m.crank(a, b, linear(0, 90), "drive");
-        EXPECT_EQ(m.crankBar(crank), rod);
-        for (int k = 0; k <= 8; ++k) {
-            m.update(k * 0.5);
-            EXPECT_NEAR(gap(m.position(a), m.position(b)), 1.5, 1e-12);
-        }
-    });
-    EXPECT_EQ(said, "");
-    EXPECT_EQ(m.bars().size(), 1u);
-    EXPECT_EQ(m.barName(rod), "rod"); // its own name, not the crank's
+    for (bool pivotFirst : {true, false}) {
+        SCOPED_TRACE(pivotFirst ? "pivot first" : "tip first");
+        LinkageModel m("rocking");
+        const int a = m.fixedJoint(0, 0), b = m.joint(1.5, 0.1);
+        const int rod = pivotFirst ? m.bar(a, b, 1.5, "rod") : m.bar(b, a, 1.5, "rod");
+        const std::string said = stderrOf([&] {
+            const int crank = m.crank(a, b, linear(0, 90), "drive");
+            EXPECT_EQ(m.crankBar(crank), rod);
+            for (int k = 0; k <= 8; ++k) {
+                m.update(k * 0.5);
+                EXPECT_NEAR(gap(m.position(a), m.position(b)), 1.5, 1e-12);
+            }
+        });
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(m.bars().size(), 1u);
+        EXPECT_EQ(m.barName(rod), "rod"); // its own name, not the crank's
+    }
 }
 
 // Each line names the linkage and the element by the name it was given.
@@ -205,7 +207,8 @@ TEST(LinkageNames, LinesNameTheElement) {
         {"driver not finite",
          [](LinkageModel& m) {
              const int a = m.fixedJoint(0, 0), b = m.joint(1, 0);
-             m.crank(a, b, [](double t) { return t < 1 ? t : std::nan(""); }, "wobbly");
+             m.crank(
+                 a, b, [](double t) { return t < 1 ? t : std::nan(""); }, "wobbly");
              m.update(0.5);
              m.update(2);
          },
@@ -234,10 +237,10 @@ TEST(LinkageNames, LinesNameTheElement) {
     }
 }
 
-// A four-bar whose rocker is turned by a second crank: the two drivers work against each other. With
-// the rocker's tip only roughly where it closes (a first guess), the pose held is solved
-// from the drivers that came first, every bar exactly its length; added before the first
-// update or after some, one line names both cranks.
+// A four-bar whose rocker is turned by a second crank: the two drivers work against each other.
+// With the rocker's tip only roughly where it closes (a first guess), the pose held is solved from
+// the drivers that came first, every bar exactly its length; added before the first update or after
+// some, one line names both cranks.
 TEST(LinkageNames, TwoCranksOnOneLoopStretchNoBar) {
     struct Order {
         const char* what;
@@ -309,8 +312,7 @@ TEST(LinkageNames, TwoCranksOnOneLoopStretchNoBar) {
             const LinkageModel::Driver& dr = m.drivers()[driver];
             const Point2 p = m.position(dr.pivot), q = m.position(dr.joint);
             const double shown = m.driverValue(driver) * pi / 180;
-            EXPECT_NEAR(std::remainder(std::atan2(q.y - p.y, q.x - p.x) - shown, 2 * pi), 0,
-                        1e-9)
+            EXPECT_NEAR(std::remainder(std::atan2(q.y - p.y, q.x - p.x) - shown, 2 * pi), 0, 1e-9)
                 << driver;
         }
     }
@@ -339,8 +341,8 @@ TEST(LinkageNames, PlateOfJointsOnOneLineIsRefused) {
             LinkageModel m("plates");
             std::vector<int> joints;
             for (size_t k = 0; k < c.joints.size(); ++k)
-                joints.push_back(m.joint(c.joints[k].x * scale, c.joints[k].y * scale,
-                                         "j" + std::to_string(k)));
+                joints.push_back(
+                    m.joint(c.joints[k].x * scale, c.joints[k].y * scale, "j" + std::to_string(k)));
             int plate = -2;
             const std::string said = stderrOf([&] { plate = m.plate(joints, "web"); });
             if (!c.refused) {

@@ -13,6 +13,7 @@
 #include "mechanism/PartNames.h"
 #include "mechfile/MechanismCommand.h"
 #include "mechfile/MechanismFile.h"
+#include "output/GltfExport.h"
 #include "support/GlTest.h"
 #include "support/GltfReadBack.h"
 #include "view/Camera.h"
@@ -21,6 +22,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 using namespace kivo;
 
@@ -459,4 +461,91 @@ TEST(MechanismFiles, AMechanismThatGoesLeavesNothingBehind) {
     for (int list : lists)
         EXPECT_FALSE(glIsList(static_cast<GLuint>(list))) << list;
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+namespace {
+
+double linearLight(double c) { // sRGB to linear, as glTF's base colour takes it
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+} // namespace
+
+// The names and colours a file gives a linkage's pieces reach its parts, and through them
+// the export's nodes and materials.
+TEST(MechanismFiles, LinkageNamesAndColoursReachThePartsAndTheExport) {
+    keepShapesForExport();
+    setupTestStage(true, 1, 5);
+    const std::string text = R"(linkages:
+  - name: press
+    look: {colour: [0.9, 0.8, 0.1]}
+    fixed: {a: [0, 0], d: [4, 0], left: [-2, -2], right: [8, -2]}
+    joints: {b: [1.5, 0], c: [3.2, 2.5], tip: [3.5, 4.5], block: [6.098, -2]}
+    plates:
+      coupler: {joints: [b, c, tip], colour: [0.4, 0.5, 0.6]}
+    bars:
+      rocker: {joints: [d, c], colour: [0.1, 0.2, 0.3]}
+      link: [tip, block, 7]
+    sliders:
+      guide: {joint: block, line: [left, right], colour: [0.7, 0.8, 0.9]}
+    cranks:
+      drive: {pivot: a, tip: b, rate: 90, colour: [1, 0.5, 0]}
+)";
+    std::unique_ptr<Mechanism> m = buildMechanism(readMechanismText(text, "press.yaml"));
+    Linkage& press = *m->linkage("press");
+    struct Piece {
+        const char* name;
+        const char* kind;
+        float rgb[3];
+        int count; // parts of that name
+    };
+    const Piece pieces[] = {
+        {"coupler", "Beam", {0.4f, 0.5f, 0.6f}, 3}, {"rocker", "Beam", {0.1f, 0.2f, 0.3f}, 1},
+        {"link", "Beam", {0.9f, 0.8f, 0.1f}, 1},    {"drive", "Beam", {1, 0.5f, 0}, 1},
+        {"guide", "Tube", {0.7f, 0.8f, 0.9f}, 1},   {"guide track", "Rail", {0.7f, 0.8f, 0.9f}, 1},
+    };
+    auto wanted = [&](const Kivolet& part) -> const Piece* {
+        for (const Piece& p : pieces)
+            if (nameOf(part) == p.name) return &p;
+        return nullptr;
+    };
+    for (const Piece& p : pieces) {
+        int found = 0;
+        for (Kivolet* part : press.parts) {
+            if (nameOf(*part) != p.name) continue;
+            ++found;
+            EXPECT_EQ(kindOf(*part), p.kind) << p.name;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_FLOAT_EQ(part->tint[c], p.rgb[c]) << p.name << " " << c;
+        }
+        EXPECT_EQ(found, p.count) << p.name;
+    }
+
+    const std::string path = tempPath("press.glb");
+    ASSERT_TRUE(exportGltf(path, 0.5, 4));
+    const tinygltf::Model model = readBack(path);
+    std::remove(path.c_str());
+    int checked = 0;
+    for (const Visit& v : matchNodes(model)) {
+        if (v.device || v.part->owner != &press) continue;
+        const tinygltf::Node& node = model.nodes.at(v.node);
+        EXPECT_EQ(node.name, nameOf(*v.part));
+        const Piece* piece = wanted(*v.part);
+        if (!piece || node.mesh < 0) continue;
+        ASSERT_TRUE(v.part->capturedShape) << node.name;
+        const tinygltf::Mesh& mesh = model.meshes.at(node.mesh);
+        std::size_t p = 0;
+        for (const CapturedSurface& s : v.part->capturedShape->surfaces) {
+            if (s.indices.empty()) continue;
+            ASSERT_LT(p, mesh.primitives.size()) << node.name;
+            const tinygltf::Material& material = model.materials.at(mesh.primitives[p++].material);
+            const std::vector<double>& base = material.pbrMetallicRoughness.baseColorFactor;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(base.at(c), linearLight(s.colour[c] * piece->rgb[c]), 1e-6)
+                    << node.name << " " << c;
+        }
+        EXPECT_EQ(p, mesh.primitives.size()) << node.name;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 8); // every named piece's part
 }
