@@ -293,6 +293,7 @@ try {
     const v = (values) => values.join(',');
     const query = new URLSearchParams({
       test: '1',
+      lines: '0', // the library's picture of its parts holds no traces
       file: `files/${path.basename(options.file)}`,
       size: `${width}x${height}`,
       eye: v(camera.eye),
@@ -350,6 +351,7 @@ try {
     // the program starts from, which is the one the library's picture was drawn from.
     const own = new URLSearchParams({
       test: '1',
+      lines: '0', // the library's picture of its parts holds no traces
       file: `files/${path.basename(options.file)}`,
       size: `${width}x${height}`,
       time: String(sampleTime),

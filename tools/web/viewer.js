@@ -11,6 +11,7 @@
 //   near=N, far=F   the clipping planes (0.1 and 5000)
 //   time=T          the animation time in seconds (0)
 //   background=RRGGBB   the plain background colour
+//   lines=0         leave out the lines (joints' traces), to compare the parts alone
 // The camera's view is 45 degrees high, as the library's stage camera's is. The model is
 // lit as the library's window lights it (one white light from the eye and GL's ambient,
 // colours and images taken as the numbers they hold) rather than as the playing page
@@ -166,6 +167,10 @@ async function main() {
 
   const gltf = await new GLTFLoader().loadAsync(file);
   scene.add(gltf.scene);
+  if (testMode && params.get('lines') === '0')
+    gltf.scene.traverse((object) => {
+      if (object.isLine) object.visible = false;
+    });
   if (testMode) {
     // The library's window lights and blends the numbers its colours and images hold as
     // they are: a test picture does too, decoding no image from sRGB and encoding no
