@@ -55,8 +55,8 @@ echo "ok: the description names every demo program"
 # pkg-config file, read in the unpacked tree, names folders that exist there.
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
-grep -qs 'KIVO_INSTALLED_DATA_DIR=\\"/usr/share/kivo\\"' \
-    "$work/build/CMakeFiles/kivo.dir/flags.make" "$work/build/build.ninja" ||
+library=$(find "$root" -name 'libkivo.a' | head -1)
+[ -n "$library" ] && grep -aq '/usr/share/kivo' "$library" ||
     fail "the library does not look for its images in /usr/share/kivo"
 pc() { PKG_CONFIG_PATH="$root/usr/lib/$multiarch/pkgconfig" pkg-config "$@" kivo; }
 [ -f "$(pc --variable=texturesdir)/Ground_Marble.tga" ] ||
