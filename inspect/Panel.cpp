@@ -26,6 +26,7 @@ constexpr float margin = 10;
 // Where the panel was last drawn (window pixels from the top left), to tell a press on it.
 ImVec2 panelCorner(0, 0), panelSize(0, 0);
 std::string placedFor; // the pick the panel was last moved aside for
+int framesOfPick = 0;   // frames drawn since the pick changed
 
 void openPanel(GLFWwindow* window) {
     IMGUI_CHECKVERSION();
@@ -119,6 +120,12 @@ PanelActions drawPanel(GLFWwindow* window, const PanelContents& contents) {
     // person may drag it anywhere by its title.
     if (contents.name != placedFor) {
         placedFor = contents.name;
+        framesOfPick = 0;
+    }
+    // Looked at over the pick's first frames: the very first may be drawn from set-up's view,
+    // before the program's camera, and before the panel knows its size.
+    if (framesOfPick < 3 && !contents.name.empty()) {
+        ++framesOfPick;
         if (contents.pickedXKnown) {
             const float width = panelSize.x > 0 ? panelSize.x : panelWidth;
             const float left = panelLeftFor(contents.pickedX, contents.windowWidth, width);

@@ -278,8 +278,15 @@ void setupStage(const std::string& title, bool textured, bool lightBackground, i
     glfwSetMouseButtonCallback(stageWindow, [](GLFWwindow*, int button, int action, int) {
         inspectorButton(button, action == GLFW_PRESS);
     });
-    glfwSetCursorEnterCallback(stageWindow, [](GLFWwindow*, int entered) {
-        if (!entered) inspectorPointerLeft();
+    glfwSetCursorEnterCallback(stageWindow, [](GLFWwindow* window, int entered) {
+        if (!entered) {
+            inspectorPointerLeft();
+            return;
+        }
+        // Back where it left, the pointer reports no move: the inspector is told where it is.
+        double x = 0, y = 0;
+        glfwGetCursorPos(window, &x, &y);
+        inspectorPointerMoved(x, y);
     });
     double x = 0, y = 0;
     glfwGetCursorPos(stageWindow, &x, &y);

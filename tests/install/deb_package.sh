@@ -55,8 +55,10 @@ echo "ok: the description names every demo program"
 # pkg-config file, read in the unpacked tree, names folders that exist there.
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
-library=$(find "$root" -name 'libkivo.a' | head -1)
-[ -n "$library" ] && grep -aq '/usr/share/kivo' "$library" ||
+# The folder is given to the one file that looks for images (an optimised build keeps such
+# a short string in its instructions, not as text to find in the library).
+grep -rqsE 'KIVO_INSTALLED_DATA_DIR=\\?"/usr/share/kivo\\?"' \
+    "$work/build/CMakeFiles/kivo.dir" "$work/build/build.ninja" ||
     fail "the library does not look for its images in /usr/share/kivo"
 pc() { PKG_CONFIG_PATH="$root/usr/lib/$multiarch/pkgconfig" pkg-config "$@" kivo; }
 [ -f "$(pc --variable=texturesdir)/Ground_Marble.tga" ] ||
