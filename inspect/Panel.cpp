@@ -26,7 +26,7 @@ constexpr float margin = 10;
 // Where the panel was last drawn (window pixels from the top left), to tell a press on it.
 ImVec2 panelCorner(0, 0), panelSize(0, 0);
 std::string placedFor; // the pick the panel was last moved aside for
-int framesOfPick = 0;   // frames drawn since the pick changed
+int framesOfPick = 0;  // frames drawn since the pick changed
 
 void openPanel(GLFWwindow* window) {
     IMGUI_CHECKVERSION();

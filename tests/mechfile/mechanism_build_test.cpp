@@ -10,6 +10,7 @@
 #include "linkage/JansenWalker.h"
 #include "linkage/PartPlacement.h"
 #include "mechanism/GearTrain.h"
+#include "mechanism/HandDrive.h"
 #include "mechanism/PartNames.h"
 #include "mechfile/MechanismCommand.h"
 #include "mechfile/MechanismFile.h"
@@ -461,6 +462,39 @@ TEST(MechanismFiles, AMechanismThatGoesLeavesNothingBehind) {
     for (int list : lists)
         EXPECT_FALSE(glIsList(static_cast<GLuint>(list))) << list;
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A gear turning at its own rate offers its turn to a hand: held, it stays where the hand
+// put it, whatever the time; let go, it turns on at its rate from there, and the gears in
+// mesh with it follow. Followers offer nothing, and nothing is offered once it is gone.
+TEST(MechanismFiles, AFilesOwnTurnCanBeHeldAndGoesOnFromWhereItIsLetGo) {
+    setupTestStage(true, 1, 5);
+    const Kivolet* gone = nullptr;
+    {
+        std::unique_ptr<Mechanism> m = loadMechanism(exampleFile("geartrain.yaml"));
+        Kivolet& driver = *m->part("driver");
+        const Kivolet& wheel = *m->part("wheel");
+        EXPECT_EQ(handDriveOf(*m->part("wheel")), nullptr);
+        EXPECT_EQ(handDriveOf(*m->part("sun")), nullptr);
+        const HandDrive* hand = handDriveOf(driver);
+        ASSERT_NE(hand, nullptr);
+        m->update(2.0f);
+        EXPECT_NEAR(hand->value(), 80, 1e-9); // turn: 40 degrees a second
+        const double wheelPerDriver = -17.0 / 36;
+        const double wheelAt80 = wheel.spin();
+        hand->hold(200);
+        for (float t : {2.0f, 3.5f, 9.0f}) {
+            m->update(t);
+            EXPECT_NEAR(driver.spin(), 200, 1e-9) << t;
+            EXPECT_NEAR(wheel.spin() - wheelAt80, wheelPerDriver * 120, 1e-6) << t;
+        }
+        hand->release();
+        m->update(10.0f); // one second after the hand let go (the last update was at 9 s)
+        EXPECT_NEAR(driver.spin(), 240, 1e-9);
+        EXPECT_NEAR(hand->value(), 240, 1e-9);
+        gone = &driver;
+    }
+    EXPECT_EQ(handDriveOf(*gone), nullptr);
 }
 
 namespace {
