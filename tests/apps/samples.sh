@@ -16,7 +16,7 @@ run() {
     (cd "$TMP" && env -u DISPLAY "$kivo" "$@") >"$TMP/out" 2>"$TMP/err"
 }
 
-run "$fourbar" --record rec --fps 30 --seconds 6 --select tip --samples tip.csv ||
+run "$fourbar" --record rec --size 160x120 --fps 30 --seconds 6 --select tip --samples tip.csv ||
     fail "the recording with --select tip failed: $(cat "$TMP/err")"
 [ -s "$TMP/err" ] && fail "kivo wrote to stderr: $(cat "$TMP/err")"
 awk -F, '
@@ -40,7 +40,8 @@ cmp -s "$TMP/a" "$TMP/b" || fail "the export's places differ from the recording'
 note "ok: the export's samples are the recording's places, and its last step"
 
 for gear in pinion wheel; do
-    run "$pair" --record "rec-$gear" --fps 30 --seconds 6 --select "$gear" --samples "$gear.csv" ||
+    run "$pair" --record "rec-$gear" --size 160x120 --fps 30 --seconds 6 --select "$gear" \
+        --samples "$gear.csv" ||
         fail "the recording with --select $gear failed: $(cat "$TMP/err")"
 done
 head -1 "$TMP/wheel.csv" | grep -q ',wheel angle$' || fail "no angle column: $(head -1 "$TMP/wheel.csv")"
