@@ -46,6 +46,10 @@ Picked pressedOn;
 constexpr double clickSlop = 4; // pixels the pointer may move and still click
 
 bool mouseDragging = false;
+// A press on something that drives nothing, over a part that does (a fixed pivot within whose
+// pick radius a crank short on screen lies): a click picks the thing, a drag takes hold of
+// the part's driver once the pointer has moved beyond clickSlop.
+Picked grabOnDrag;
 double grabPointerValue = 0, grabDriverValue = 0, lastPointerValue = 0;
 
 // The command line's wishes: a name to pick once built, a file for the samples at the end.
@@ -89,6 +93,7 @@ bool overPanel() {
 
 void forgetPart(const Kivolet* part) {
     if (heldGrip().device == part) mouseDragging = false;
+    if (grabOnDrag.part == part) grabOnDrag = {};
     forgetGripOf(part);
     if (hover.part == part) hover = {};
     if (pressedOn.part == part) pressedOn = {}, clickPending = false;
@@ -171,6 +176,7 @@ void showInspector(bool on) {
     if (!on) {
         hover = {};
         clickPending = false;
+        grabOnDrag = {};
         if (mouseDragging) releaseGrip(), mouseDragging = false;
     }
 }
@@ -343,17 +349,39 @@ void inspectAfterEvents() {
     hover = pickUnderPointer(pointerX, pointerY);
 }
 
-bool inspectorHoldsPointer() { return shown && (mouseDragging || overPanel()); }
+bool inspectorHoldsPointer() {
+    return shown && (mouseDragging || !grabOnDrag.empty() || overPanel());
+}
 
 void inspectorPointerLeft() {
     pointerKnown = false;
     hover = {};
 }
 
+// Takes hold of `what`'s driver with the pointer at window pixel (x, y); false when the
+// pointer's line misses the mechanism's plane.
+bool takeHold(const Picked& what, double x, double y) {
+    const DriverGrip grip = gripOf(what);
+    double pointerValue = 0;
+    if (grip.empty() || !gripValueAtPointer(grip, x, y, pointerValue)) return false;
+    select(what);
+    grabPointerValue = lastPointerValue = pointerValue;
+    grabDriverValue = gripValue(grip);
+    holdGrip(grip, followsPointer(grip) ? pointerValue : grabDriverValue);
+    mouseDragging = true;
+    return true;
+}
+
 void inspectorPointerMoved(double x, double y) {
     pointerX = x;
     pointerY = y;
     pointerKnown = true;
+    if (shown && !grabOnDrag.empty() && std::hypot(x - pressX, y - pressY) > clickSlop) {
+        const Picked what = grabOnDrag;
+        grabOnDrag = {};
+        clickPending = false;
+        takeHold(what, x, y);
+    }
     if (!shown || !mouseDragging) return;
     const DriverGrip held = heldGrip();
     double pointerValue = 0;
@@ -368,6 +396,7 @@ void inspectorPointerMoved(double x, double y) {
 void inspectorButton(int button, bool pressed) {
     if (!shown || button != GLFW_MOUSE_BUTTON_LEFT) return;
     if (!pressed) {
+        grabOnDrag = {};
         if (mouseDragging) {
             releaseGrip();
             mouseDragging = false;
@@ -380,16 +409,11 @@ void inspectorButton(int button, bool pressed) {
     if (overPanel() || !pointerKnown) return;
     double gx = 0, gy = 0;
     pointerInWindow(pointerX, pointerY, gx, gy);
-    const Picked picked = viewKnown ? pressTargetAt(lastView, gx, gy) : Picked{};
-    const DriverGrip grip = gripOf(picked);
-    double pointerValue = 0;
-    if (!grip.empty() && gripValueAtPointer(grip, pointerX, pointerY, pointerValue)) {
-        select(picked);
-        grabPointerValue = lastPointerValue = pointerValue;
-        grabDriverValue = gripValue(grip);
-        holdGrip(grip, followsPointer(grip) ? pointerValue : grabDriverValue);
-        mouseDragging = true;
-        return;
+    const Picked picked = viewKnown ? pickAt(lastView, gx, gy) : Picked{};
+    if (takeHold(picked, pointerX, pointerY)) return;
+    if (viewKnown) {
+        const Picked onDrag = pressTargetAt(lastView, gx, gy);
+        if (onDrag != picked) grabOnDrag = onDrag;
     }
     clickPending = true;
     pressX = pointerX;

@@ -56,8 +56,9 @@ std::string pickedDevice(const Picked& what);
 Vec4 pickedPoint(const Picked& what);
 
 // What a press at the window point (x, y: GL's window coordinates) under `view` takes hold
-// of or picks: what pickAt finds, unless that drives nothing and the part right under the
-// point does (a crank short on screen, within its fixed pivot's pick radius).
+// of once the pointer moves: what pickAt finds, unless that drives nothing and the part right
+// under the point does (a crank short on screen, within its fixed pivot's pick radius; a
+// click there still picks the pivot).
 Picked pressTargetAt(const FrameView& view, double x, double y);
 
 // Grabbing a driver from a program: gripOf, holdGrip and releaseGrip (Grips.h).

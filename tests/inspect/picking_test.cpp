@@ -293,6 +293,52 @@ TEST(Dragging, TheCrankFollowsThePointerAndTheLegsAreTheModelsAtThatAngle) {
     EXPECT_NEAR(walker.model().driverValue(0), reached + 90, 1e-6);
 }
 
+// Near the walker's axle, a fixed joint that drives nothing, its crank shows: a click there
+// picks the axle; a press that moves takes hold of the crank instead of turning the camera.
+TEST(Dragging, NearAFixedPivotAClickPicksItAndADragTurnsTheCrankThatShowsThere) {
+    setupTestStage(true, grounds::tiles, materials::wood);
+    ASSERT_TRUE(stageReady());
+    JansenWalker walker;
+    walker.update(0.3f);
+    select({});
+    settledView();
+    const FrameView view = settledView();
+    const LinkageModel::Driver crank = walker.model().drivers().at(0);
+    double cx = 0, cy = 0, depth = 0;
+    ASSERT_TRUE(projectPoint(view, jointWorldPoint(walker, crank.pivot), cx, cy, depth));
+    // A pixel within the pivot's pick radius that shows a crank's own part.
+    double gx = 0, gy = 0;
+    bool found = false;
+    for (int dy = -6; dy <= 6 && !found; ++dy)
+        for (int dx = -6; dx <= 6 && !found; ++dx) {
+            gx = std::floor(cx) + dx + 0.5, gy = std::floor(cy) + dy + 0.5;
+            found = pickAt(view, gx, gy) == Picked{&walker, crank.pivot} &&
+                    !gripOf({partAt(view, gx, gy), -1}).empty();
+        }
+    ASSERT_TRUE(found);
+    double px = 0, py = 0;
+    toPointer(view, gx, gy, px, py);
+    EXPECT_EQ(pressTargetAt(view, gx, gy).joint, -1);
+    inspectorPointerMoved(px, py);
+    inspectorButton(GLFW_MOUSE_BUTTON_LEFT, true);
+    EXPECT_TRUE(heldGrip().empty());
+    EXPECT_TRUE(inspectorHoldsPointer()); // the camera stays while it may become a drag
+    inspectorButton(GLFW_MOUSE_BUTTON_LEFT, false);
+    EXPECT_EQ(selection(), (Picked{&walker, crank.pivot}));
+
+    const double before = walker.model().driverValue(0);
+    inspectorPointerMoved(px, py);
+    inspectorButton(GLFW_MOUSE_BUTTON_LEFT, true);
+    inspectorPointerMoved(px + 40, py + 25);
+    ASSERT_FALSE(heldGrip().empty());
+    EXPECT_EQ(heldGrip().device, &walker);
+    walker.update(0.3f);
+    EXPECT_GT(std::fabs(std::remainder(walker.model().driverValue(0) - before, 360.0)), 1.0);
+    inspectorButton(GLFW_MOUSE_BUTTON_LEFT, false);
+    EXPECT_TRUE(heldGrip().empty());
+    EXPECT_FALSE(inspectorHoldsPointer());
+}
+
 TEST(Dragging, TheTrainsDrivingGearTurnsByThePointersTurnAboutItsAxle) {
     setupTestStage(true, grounds::tiles, materials::wood);
     ASSERT_TRUE(stageReady());

@@ -1,6 +1,7 @@
 // The Linkage device under a real GL context: its parts follow the solved joints, stack in
 // layers, and its traces are bounded rings drawn as line strips.
 #include "JansenReference.h"
+#include "draw/Gl.h"
 #include "linkage/Bore.h"
 #include "linkage/JansenWalker.h"
 #include "linkage/Linkage.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -48,6 +50,39 @@ std::string stderrOf(const std::function<void()>& run) {
     testing::internal::CaptureStderr();
     run();
     return testing::internal::GetCapturedStderr();
+}
+
+// The sums of red, green and blue (0 to 1 each) over the pixels `draw` covers, drawn
+// straight on (x across, y up, 8 units each way) over black, without fog (which would
+// blend every colour towards the fog's).
+std::array<double, 3> drawnColourSum(const std::function<void()>& draw) {
+    constexpr int size = 200;
+    glPushAttrib(GL_VIEWPORT_BIT | GL_TRANSFORM_BIT | GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT);
+    glDisable(GL_FOG);
+    glViewport(0, 0, size, size);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-8, 8, -8, 8, -20, 20);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    draw();
+    glFinish();
+    std::vector<unsigned char> rgb(3 * size * size);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size, size, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glPopAttrib();
+    std::array<double, 3> sum = {0, 0, 0};
+    for (size_t i = 0; i < rgb.size(); i += 3)
+        for (int k = 0; k < 3; ++k)
+            sum[k] += rgb[i + k] / 255.0;
+    return sum;
 }
 
 int kivoLines(const std::string& text) {
@@ -397,25 +432,16 @@ TEST(LinkageDevice, NamedAndColouredPiecesNameAndTintTheirParts) {
     }
     EXPECT_GT(pins, 0);
 
-    // In the window: the tint multiplies the lit colour GL draws the beam with.
+    // In the window: the tint multiplies the lit colour GL draws the beam with, read back
+    // from the pixels it covers.
     Beam& beam = device.beamOfBar(4);
-    auto drawn = [&] { return drawnTriangles(captureFeedback([&] { beam.draw(); })); };
-    const std::vector<FeedbackPrimitive> tinted = drawn();
+    const std::array<double, 3> tinted = drawnColourSum([&] { beam.draw(); });
     beam.setTint(1, 1, 1);
-    const std::vector<FeedbackPrimitive> white = drawn();
-    ASSERT_EQ(tinted.size(), white.size());
-    ASSERT_FALSE(white.empty());
-    double sum[2][3] = {{0, 0, 0}, {0, 0, 0}};
-    for (size_t p = 0; p < white.size(); ++p)
-        for (size_t v = 0; v < white[p].vertices.size(); ++v) {
-            const FeedbackVertex &t = tinted[p].vertices[v], &w = white[p].vertices[v];
-            sum[0][0] += t.r, sum[0][1] += t.g, sum[0][2] += t.b;
-            sum[1][0] += w.r, sum[1][1] += w.g, sum[1][2] += w.b;
-        }
-    EXPECT_GT(sum[1][2], 0);
-    EXPECT_LT(sum[0][2], 0.5 * sum[1][2]); // blue at a tenth
-    EXPECT_GT(sum[0][0], 0.8 * sum[1][0]); // red at nine tenths
-    EXPECT_GT(sum[0][0], 2 * sum[0][2]);
+    const std::array<double, 3> white = drawnColourSum([&] { beam.draw(); });
+    EXPECT_GT(white[2], 0);
+    EXPECT_LT(tinted[2], 0.5 * white[2]); // blue at a tenth
+    EXPECT_GT(tinted[0], 0.8 * white[0]); // red at nine tenths
+    EXPECT_GT(tinted[0], 2 * tinted[2]);
 
     // A piece that is not there is said, and nothing changes.
     const std::string said = stderrOf([&] {
