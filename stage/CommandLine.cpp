@@ -64,6 +64,22 @@ std::string takePositive(double& target, const std::string& name, const std::str
     return name + " \"" + value + "\" is not a positive number";
 }
 
+// A positive number no larger than `most` nor smaller than `least`: the animation times a
+// run reaches (k / fps up to the length asked for) stay numbers the devices can take.
+std::string takeWithin(double& target, const std::string& name, const std::string& value,
+                       double least, double most) {
+    double taken = 0;
+    if (const std::string problem = takePositive(taken, name, value); !problem.empty())
+        return problem;
+    if (taken < least || taken > most) {
+        char range[80];
+        std::snprintf(range, sizeof range, " is not within %g and %g", least, most);
+        return name + " \"" + value + "\"" + range;
+    }
+    target = taken;
+    return "";
+}
+
 // One row per option: adding an option is adding a row (and its field in
 // CommandLineOptions, and its effect in applyCommandLine). `value` names the value in the
 // help text; options without one are flags. Help lines after the first are indented.
@@ -105,14 +121,14 @@ const OptionRow optionTable[] = {
     {"--fps", nullptr, "F",
      "frames per second of animation while recording or exporting\n(default 30)",
      [](CommandLineOptions& o, const std::string& n, const std::string& v) {
-         return takePositive(o.framesPerSecond, n, v);
+         return takeWithin(o.framesPerSecond, n, v, leastFramesPerSecond, mostFramesPerSecond);
      },
      nullptr},
     {"--seconds", nullptr, "S",
      "length of the recording (default 5) or export (default: one\ncycle of the motion, found from "
      "the poses; 5 when none within 60)",
      [](CommandLineOptions& o, const std::string& n, const std::string& v) {
-         return takePositive(o.seconds, n, v);
+         return takeWithin(o.seconds, n, v, 0, mostAnimationSeconds);
      },
      nullptr},
     {"--screenshot", nullptr, "FILE",
@@ -128,8 +144,13 @@ const OptionRow optionTable[] = {
      nullptr},
     {"--at", nullptr, "T", "the animation time of --screenshot in seconds (default 0)",
      [](CommandLineOptions& o, const std::string&, const std::string& v) -> std::string {
-         if (parseNumber(v, o.screenshotSeconds, true)) return "";
-         return "--at \"" + v + "\" is not a time in seconds (0 or more)";
+         double at = 0;
+         if (parseNumber(v, at, true) && at <= mostAnimationSeconds) {
+             o.screenshotSeconds = at;
+             return "";
+         }
+         return "--at \"" + v + "\" is not a time in seconds (0 to " +
+                std::to_string(static_cast<long long>(mostAnimationSeconds)) + ")";
      },
      nullptr},
     {"--size", nullptr, "WxH",

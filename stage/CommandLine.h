@@ -5,6 +5,13 @@
 
 namespace kivo {
 
+// The bounds of the time options: --fps from leastFramesPerSecond to mostFramesPerSecond,
+// --seconds and --at up to mostAnimationSeconds (31 years), so every animation time a run
+// reaches (k / fps) is a number its devices can take; beyond them the option is refused.
+constexpr double leastFramesPerSecond = 1e-3;
+constexpr double mostFramesPerSecond = 1e6;
+constexpr double mostAnimationSeconds = 1e9;
+
 // The options every program built on the stage understands:
 //   --record FOLDER   record frames at a fixed time step into FOLDER, then end
 //   --fps F           frames per second of animation time while recording (30)

@@ -142,10 +142,25 @@ TEST(CommandLine, BadExportOptionsEndTheRunWithOneLine) {
         {{"--export", "a.glb", "--seconds", "0"}, "--seconds \"0\" is not a positive number"},
         {{"--export", "a.glb", "--fps", "-3"}, "--fps \"-3\" is not a positive number"},
         {{"--export", "a.glb", "--fps", "inf"}, "--fps \"inf\""},
+        // The time options' bounds, at their edges: the animation times stay numbers.
+        {{"--export", "a.glb", "--fps", "1e-300"},
+         "--fps \"1e-300\" is not within 0.001 and 1e+06"},
+        {{"--record", "d", "--fps", "0.000999"}, "--fps \"0.000999\" is not within"},
+        {{"--record", "d", "--fps", "1000001"}, "--fps \"1000001\" is not within"},
+        {{"--record", "d", "--seconds", "1.000001e9"}, "--seconds \"1.000001e9\" is not within"},
+        {{"--screenshot", "a.png", "--at", "1e300"},
+         "--at \"1e300\" is not a time in seconds (0 to 1000000000)"},
+        {{"--screenshot", "a.png", "--at", "1000000000.5"}, "is not a time in seconds"},
         {{"--export-floor"}, "--export-floor only acts with --export"},
         {{"--fps", "10"}, "only act with --record or --export"},
     };
     expectOneLineEach(cases);
+    // The edges themselves are taken.
+    for (const std::vector<std::string>& edge :
+         {std::vector<std::string>{"--record", "d", "--fps", "0.001", "--seconds", "1e9"},
+          std::vector<std::string>{"--record", "d", "--fps", "1e6"},
+          std::vector<std::string>{"--screenshot", "a.png", "--at", "1e9"}})
+        EXPECT_TRUE(parseCommandLine(edge).problems.empty()) << edge[2] << " " << edge[3];
 }
 
 TEST(CommandLine, InspectorSelectionAndSamples) {
