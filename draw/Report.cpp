@@ -30,9 +30,6 @@ std::string escapedForOneLine(const std::string& text) {
     return out;
 }
 
-namespace {
-// Edits that turn one name into the other: insertions, deletions, substitutions and swaps
-// of two neighbouring letters (the usual slips of a typist), ignoring case.
 std::size_t slipDistance(const std::string& a, const std::string& b) {
     auto same = [](char x, char y) {
         return std::tolower(static_cast<unsigned char>(x)) ==
@@ -53,7 +50,6 @@ std::size_t slipDistance(const std::string& a, const std::string& b) {
         }
     return d[n][m];
 }
-} // namespace
 
 std::string nearestName(const std::string& asked, const std::vector<std::string>& known) {
     // Long names are compared only when their lengths could be that close at all, so a

@@ -15,6 +15,11 @@ void reportProblem(const std::string& message);
 // backslash doubled, so that it prints as one line.
 std::string escapedForOneLine(const std::string& text);
 
+// Edits that turn one name into the other: insertions, deletions, substitutions and swaps
+// of two neighbouring letters (the usual slips of a typist), ignoring case. Takes the
+// product of the lengths in time and memory: bound long names before asking.
+std::size_t slipDistance(const std::string& a, const std::string& b);
+
 // The name among `known` that `asked` is most likely a slip for (a letter left out, added,
 // changed or two swapped, up to about one in four), for a "did you mean" hint; empty when
 // none is that close. Case is ignored.

@@ -1,7 +1,8 @@
 #include "mechfile/SelectableNames.h"
 
+#include "draw/Report.h"
+
 #include <algorithm>
-#include <cctype>
 #include <regex>
 
 namespace kivo {
@@ -50,25 +51,6 @@ struct FileNames {
     }
 };
 
-// Letters to change, add or drop to turn a into b, case ignored.
-size_t editDistance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t above = row[j];
-            const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
-                              std::tolower(static_cast<unsigned char>(b[j - 1]));
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 } // namespace
 
 std::vector<std::string> namesInFile(const MechanismDescription& file) {
@@ -97,12 +79,20 @@ bool fileCanName(const MechanismDescription& file, const std::string& name) {
 
 std::vector<std::string> nearestNamesInFile(const MechanismDescription& file,
                                             const std::string& asked, int count) {
-    std::vector<std::string> names = FileNames(file).names;
-    std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
-        return editDistance(asked, a) < editDistance(asked, b);
-    });
-    if (static_cast<int>(names.size()) > count) names.resize(count);
-    return names;
+    // Each name's distance once, over their first 256 letters: a huge name, asked or in the
+    // file, costs no more than a long one.
+    constexpr std::size_t compared = 256;
+    FileNames known(file);
+    std::vector<std::pair<std::size_t, std::string>> ranked;
+    for (std::string& name : known.names)
+        ranked.emplace_back(slipDistance(asked.substr(0, compared), name.substr(0, compared)),
+                            std::move(name));
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> nearest;
+    for (size_t i = 0; i < ranked.size() && static_cast<int>(i) < count; ++i)
+        nearest.push_back(std::move(ranked[i].second));
+    return nearest;
 }
 
 } // namespace kivo
