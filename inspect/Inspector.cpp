@@ -207,8 +207,7 @@ void onSelectionChanged(std::function<void(const Picked&)> callback) {
 
 Picked hovered() { return hover; }
 
-Picked pressTargetAt(const FrameView& view, double x, double y) {
-    const Picked picked = pickAt(view, x, y);
+Picked pressTargetAt(const FrameView& view, double x, double y, const Picked& picked) {
     if (picked.empty() || !gripOf(picked).empty()) return picked;
     // A crank small on screen lies within its fixed pivot's pick radius along most of its
     // length, and that pivot drives nothing: the part right under the pointer is what the
@@ -412,7 +411,7 @@ void inspectorButton(int button, bool pressed) {
     const Picked picked = viewKnown ? pickAt(lastView, gx, gy) : Picked{};
     if (takeHold(picked, pointerX, pointerY)) return;
     if (viewKnown) {
-        const Picked onDrag = pressTargetAt(lastView, gx, gy);
+        const Picked onDrag = pressTargetAt(lastView, gx, gy, picked);
         if (onDrag != picked) grabOnDrag = onDrag;
     }
     clickPending = true;

@@ -56,10 +56,10 @@ std::string pickedDevice(const Picked& what);
 Vec4 pickedPoint(const Picked& what);
 
 // What a press at the window point (x, y: GL's window coordinates) under `view` takes hold
-// of once the pointer moves: what pickAt finds, unless that drives nothing and the part right
-// under the point does (a crank short on screen, within its fixed pivot's pick radius; a
-// click there still picks the pivot).
-Picked pressTargetAt(const FrameView& view, double x, double y);
+// of once the pointer moves: `picked` (what pickAt found there), unless that drives nothing
+// and the part right under the point does (a crank short on screen, within its fixed pivot's
+// pick radius; a click there still picks the pivot).
+Picked pressTargetAt(const FrameView& view, double x, double y, const Picked& picked);
 
 // Grabbing a driver from a program: gripOf, holdGrip and releaseGrip (Grips.h).
 // The value the pointer at window pixel (x, y from the top left, as GLFW reports it) asks
@@ -75,8 +75,8 @@ bool saveSelectionSamples(const std::string& path);
 
 // The command line's --select and --samples: picks the part or joint named `name` (as
 // pickedName gives it, or "LINKAGE/JOINT" for a named joint of one linkage where several
-// linkages have a joint of that name) at the first frame, when the program has built its scene (a kivo:
-// line when there is none); writes the samples to `path` when the stage shuts down.
+// linkages have a joint of that name) at the first frame, when the program has built its scene (a
+// kivo: line when there is none); writes the samples to `path` when the stage shuts down.
 void selectWhenBuilt(const std::string& name);
 void saveSamplesAtEnd(const std::string& path);
 // Writes the samples asked for at the end; false when asked for and not written.

@@ -318,7 +318,7 @@ TEST(Dragging, NearAFixedPivotAClickPicksItAndADragTurnsTheCrankThatShowsThere) 
     ASSERT_TRUE(found);
     double px = 0, py = 0;
     toPointer(view, gx, gy, px, py);
-    EXPECT_EQ(pressTargetAt(view, gx, gy).joint, -1);
+    EXPECT_EQ(pressTargetAt(view, gx, gy, pickAt(view, gx, gy)).joint, -1);
     inspectorPointerMoved(px, py);
     inspectorButton(GLFW_MOUSE_BUTTON_LEFT, true);
     EXPECT_TRUE(heldGrip().empty());
