@@ -3,28 +3,14 @@ every channel's last key equals its first within a ten-thousandth of the scene's
 (rotations within 2e-4 of a unit quaternion, either sign). Prints the length found.
 
 usage: python3 export_loop.py FILE.glb EXPECTED_SECONDS"""
-import json
-import struct
 import sys
+
+from glb_reader import read_glb
 
 
 def main():
     path, expected = sys.argv[1], float(sys.argv[2])
-    data = open(path, 'rb').read()
-    magic, _, _ = struct.unpack_from('<4sII', data, 0)
-    assert magic == b'glTF', 'not a binary glTF'
-    length, kind = struct.unpack_from('<I4s', data, 12)
-    gltf = json.loads(data[20:20 + length])
-    offset = 20 + length
-    binary = data[offset + 8:offset + 8 + struct.unpack_from('<I', data, offset)[0]]
-
-    def floats(accessor_index):
-        a = gltf['accessors'][accessor_index]
-        view = gltf['bufferViews'][a['bufferView']]
-        width = {'SCALAR': 1, 'VEC3': 3, 'VEC4': 4}[a['type']]
-        start = view.get('byteOffset', 0) + a.get('byteOffset', 0)
-        values = struct.unpack_from('<%df' % (a['count'] * width), binary, start)
-        return [values[i:i + width] for i in range(0, len(values), width)]
+    gltf, floats = read_glb(path)
 
     size = max(abs(c) for node in gltf['nodes'] for c in node.get('translation', [0])) or 1
     (animation,) = gltf['animations']

@@ -9,10 +9,10 @@ trace against the four-bar's own geometry, solved here from the example's number
   - no node named as a trace is left without a mesh.
 
 usage: python3 export_trace.py FILE.glb CAPACITY RED,GREEN,BLUE"""
-import json
 import math
-import struct
 import sys
+
+from glb_reader import read_glb
 
 # The example's four-bar: frame pivots a and d, the crank's tip b, the rocker's tip c and
 # the coupler's point, as they lie at the start.
@@ -53,22 +53,7 @@ def linear_from_srgb(c):
 def main():
     path, capacity = sys.argv[1], int(sys.argv[2])
     window_colour = [float(v) for v in sys.argv[3].split(',')]
-    data = open(path, 'rb').read()
-    magic, _, _ = struct.unpack_from('<4sII', data, 0)
-    assert magic == b'glTF', 'not a binary glTF'
-    length, _ = struct.unpack_from('<I4s', data, 12)
-    gltf = json.loads(data[20:20 + length])
-    offset = 20 + length
-    binary = data[offset + 8:offset + 8 + struct.unpack_from('<I', data, offset)[0]]
-
-    def floats(accessor_index):
-        a = gltf['accessors'][accessor_index]
-        assert a['componentType'] == 5126, 'not floats'
-        view = gltf['bufferViews'][a['bufferView']]
-        width = {'SCALAR': 1, 'VEC3': 3, 'VEC4': 4}[a['type']]
-        start = view.get('byteOffset', 0) + a.get('byteOffset', 0)
-        values = struct.unpack_from('<%df' % (a['count'] * width), binary, start)
-        return [values[i:i + width] for i in range(0, len(values), width)]
+    gltf, floats = read_glb(path)
 
     nodes = gltf['nodes']
     lines = []
