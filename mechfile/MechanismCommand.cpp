@@ -82,8 +82,8 @@ void placeFileCamera(Mechanism& m) {
 
 namespace {
 
-// Follows the file: reads it again when its stamp changes, and rebuilds when what it says
-// changed and still reads.
+// Follows the file: reads it again once a change has settled, and rebuilds when what it
+// says changed and still reads.
 class LiveMechanism {
   public:
     LiveMechanism(std::string path, MechanismDescription first, const std::string& text)
@@ -92,58 +92,63 @@ class LiveMechanism {
 
     Mechanism& current() { return *mechanism; }
 
-    // Reads the file again when its stamp changes and rebuilds from what it says. A read
-    // that fails is said only once the file has stayed as it is for a moment: an editor
-    // that writes in place empties the file first, and that is no mistake of the user's.
+    // A change is read only once the file has stayed as it is for a moment: an editor that
+    // writes in place empties the file first and writes it in pieces, and neither the empty
+    // file nor the first piece is the user's mechanism, nor a mistake of theirs.
     void follow() {
         const FileStamp now = stampOf(file);
         const long ticks = currentTicks();
         if (now != stamp) {
             stamp = now;
-            pendingError.reset();
-            std::string text;
-            // A pipe put in the file's place would stop the frame loop until written to.
-            if (!now.regular) return;
-            try {
-                text = readMechanismBytes(file);
-            } catch (const MechanismFileError&) {
-                return; // gone for a moment while an editor replaces it
-            }
+            changedAt = ticks;
+            unread = true;
+            return;
+        }
+        if (!unread || ticks - changedAt < settleMilliseconds) return;
+        unread = false;
+        if (!now.exists) return; // gone while an editor replaces it: the next stamp will say
+        std::string text;
+        bool readable = false;
+        try {
+            text = readMechanismBytes(file);
+            readable = true;
+            // Written to while it was read: what was read may be half of it, and the change
+            // is read once it settles.
+            if (stampOf(file) != now) return;
             if (text == lastText) return;
-            try {
-                MechanismDescription d = readMechanismText(text, file);
+            MechanismDescription d = readMechanismText(text, file);
+            lastText = text;
+            rebuild(std::move(d));
+            // The error said last no longer holds: one line says so, so that the last thing
+            // on stderr is not a mistake already mended.
+            if (errorSaid) reportProblem(file + " reads again");
+            errorSaid = false;
+        } catch (const MechanismFileError& e) {
+            // Said once for each text that does not read; what cannot be read at all (a
+            // pipe in the file's place) has no text, and is said each time it changes.
+            if (readable)
                 lastText = text;
-                rebuild(std::move(d));
-                // The error said last no longer holds: one line says so, so that the last
-                // thing on stderr is not a mistake already mended.
-                if (errorSaid) reportProblem(file + " reads again");
-                errorSaid = false;
-            } catch (const MechanismFileError& e) {
-                pendingError = std::make_unique<MechanismFileError>(e);
-                pendingText = text;
-                pendingSince = ticks;
-            }
-        } else if (pendingError && ticks - pendingSince >= settleMilliseconds) {
-            lastText = pendingText;
-            sayFileError(*pendingError);
+            else
+                lastText.reset();
+            sayFileError(e);
             errorSaid = true;
-            showMessage(std::string(pendingError->what()) +
-                        "\n(showing the last version that read)");
-            pendingError.reset();
+            showMessage(std::string(e.what()) + "\n(showing the last version that read)");
         }
     }
 
+    // How long a file stays as it is before it is read: longer than the pauses between an
+    // editor's writes, short enough to feel immediate.
     static constexpr long settleMilliseconds = 250;
 
   private:
-    std::string file, lastText;
+    std::string file;
+    std::optional<std::string> lastText;        // the last text built or said not to read
     StageSettings stage;                        // the running one, from the first read
     std::optional<StageSettings> stageReported; // the last one said to need a restart
     std::unique_ptr<Mechanism> mechanism;
     FileStamp stamp;
-    std::unique_ptr<MechanismFileError> pendingError;
-    std::string pendingText;
-    long pendingSince = 0;
+    long changedAt = 0;     // when the stamp last changed
+    bool unread = false;    // the stamp changed and the file was not read since
     bool errorSaid = false; // a read failed and was said, and none has read since
 
     void rebuild(MechanismDescription d) {

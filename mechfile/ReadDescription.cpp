@@ -6,11 +6,14 @@
 #include "mechfile/YamlFields.h"
 #include "view/Camera.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <yaml-cpp/eventhandler.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -967,14 +970,35 @@ MechanismDescription readMechanismText(const std::string& text, const std::strin
 }
 
 std::string readMechanismBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string text;
-    if (in) {
-        text.assign(mostMechanismFileBytes + 1, '\0');
-        in.read(&text[0], static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<std::size_t>(in.gcount()));
+    // Opened without waiting: a pipe or a terminal put in the file's place would otherwise
+    // hold the program (or, while it follows the file, its window) until someone writes.
+    // Only then is it known what was opened, and only a regular file is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw MechanismFileError(path, 1, 1, "cannot be read");
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) throw MechanismFileError(path, 1, 1, "cannot be read");
+    if (S_ISDIR(info.st_mode)) throw MechanismFileError(path, 1, 1, "is a folder, not a file");
+    if (!S_ISREG(info.st_mode))
+        throw MechanismFileError(path, 1, 1,
+                                 std::string("is not a regular file (") +
+                                     (S_ISFIFO(info.st_mode)   ? "a pipe"
+                                      : S_ISSOCK(info.st_mode) ? "a socket"
+                                                               : "a device") +
+                                     "); kivo reads mechanisms from files");
+    std::string text(mostMechanismFileBytes + 1, '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, &text[got], text.size() - got);
+        if (n == 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw MechanismFileError(path, 1, 1, "cannot be read");
+        got += static_cast<std::size_t>(n);
     }
-    if (!in.is_open() || in.bad()) throw MechanismFileError(path, 1, 1, "cannot be read");
+    text.resize(got);
     return text;
 }
 

@@ -9,6 +9,8 @@
 #include "output/PngFile.h"
 #include "view/StageView.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -63,6 +65,34 @@ void giveUpRecording() {
     theRecording.active = false;
     theRecording.ended = true;
     theRecording.reasonGiven = true;
+}
+
+// Why `folder` cannot be made (or used), or empty when it looks as if it can: it is a
+// folder already, or the nearest part of its path that exists is a folder that may be
+// written to.
+std::string whyNoFolderCanBeMade(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path existing = folder;
+    while (!existing.empty() && !fs::exists(existing, error))
+        existing = existing.parent_path();
+    if (existing.empty()) existing = ".";
+    if (!fs::is_directory(existing, error))
+        return existing == fs::path(folder) ? "not a folder" : "Not a directory";
+    if (existing != fs::path(folder) && ::access(existing.c_str(), W_OK | X_OK) != 0)
+        return std::strerror(errno);
+    return "";
+}
+
+// Makes the recording's folder; false (said, recording given up) when it cannot be made.
+bool makeRecordingFolder() {
+    std::error_code error;
+    std::filesystem::create_directories(theRecording.folder, error);
+    if (!error && std::filesystem::is_directory(theRecording.folder, error)) return true;
+    reportProblem("cannot record into " + theRecording.folder + ": " +
+                  (error ? error.message() : "not a folder"));
+    giveUpRecording();
+    return false;
 }
 
 // The frame just drawn at the recording's size: as drawn while the window (or the
@@ -173,11 +203,11 @@ void startRecording(const std::string& folder, double framesPerSecond, double se
     theRecording.askedSinceSetup = true;
     theRecording.folder = folder;
     theRecording.framesWanted = recordingFrameCount(framesPerSecond, seconds);
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error || !std::filesystem::is_directory(folder, error)) {
-        reportProblem("cannot record into " + folder + ": " +
-                      (error ? error.message() : "not a folder"));
+    // The folder is made with the first frame, once drawing is known to work: a run that
+    // cannot draw leaves nothing behind. What already shows it cannot be made is said now.
+    const std::string why = whyNoFolderCanBeMade(folder);
+    if (!why.empty()) {
+        reportProblem("cannot record into " + folder + ": " + why);
         giveUpRecording(); // end at the next frame step
         return;
     }
@@ -228,6 +258,7 @@ void recordDrawnFrame() {
     if (!theRecording.active || frameCount == 0) return;
     Image image;
     if (!recordedImage(image)) return;
+    if (theRecording.framesWritten == 0 && !makeRecordingFolder()) return;
     const std::string path = recordingFrameName(theRecording.folder, theRecording.framesWritten);
     if (!writePng(path, image, PngCreation::Replace).empty()) {
         giveUpRecording();

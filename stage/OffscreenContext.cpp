@@ -5,8 +5,10 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace kivo {
@@ -77,7 +79,41 @@ bool clientExtension(const char* extension) {
     return names.find(std::string(" ") + extension + " ") != std::string::npos;
 }
 
+// What keeps EGL's surfaceless platform from starting when Mesa's driver is not where its
+// loader looks (Mesa's own line about it is kept quiet), or empty when it is there and the
+// cause is something else.
+std::string missingDriver() {
+    const char* asked = std::getenv("LIBGL_DRIVERS_PATH");
+    std::string folders = asked && *asked ? asked : "";
+    if (folders.empty()) {
+#if defined(__x86_64__)
+        folders = "/usr/lib/x86_64-linux-gnu/dri:";
+#elif defined(__aarch64__)
+        folders = "/usr/lib/aarch64-linux-gnu/dri:";
+#endif
+        folders += "/usr/lib/dri:/usr/lib64/dri";
+    }
+    const std::string driver = "swrast_dri.so"; // the software driver, all there is here
+    std::string shown;
+    for (std::size_t start = 0; start <= folders.size();) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        const std::string folder = folders.substr(start, end - start);
+        if (!folder.empty()) {
+            if (::access((folder + "/" + driver).c_str(), R_OK) == 0) return "";
+            shown += (shown.empty() ? "" : ", ") + folder;
+        }
+        start = end + 1;
+    }
+    return "Mesa's driver " + driver + " is in none of " + shown +
+           (asked && *asked ? " (LIBGL_DRIVERS_PATH)" : "; Debian's libgl1-mesa-dri gives it");
+}
+
 std::string openContext() {
+    // Mesa says on stderr what its loader could not find, in words of its own and with a
+    // blank line; what it means for this program is said in one line of ours instead. A
+    // level the user set is theirs to keep.
+    setenv("EGL_LOG_LEVEL", "fatal", 0);
     if (!egl.library) {
         const std::string missing = egl.load();
         if (!missing.empty()) {
@@ -95,8 +131,11 @@ std::string openContext() {
         const EGLDisplay surfaceless = egl.getPlatformDisplay(
             EGL_PLATFORM_SURFACELESS_MESA, reinterpret_cast<void*>(EGL_DEFAULT_DISPLAY), nullptr);
         EGLint major = 0, minor = 0;
-        if (surfaceless == EGL_NO_DISPLAY || !egl.initialize(surfaceless, &major, &minor))
-            return "EGL's surfaceless platform could not be started (" + eglErrorText() + ")";
+        if (surfaceless == EGL_NO_DISPLAY || !egl.initialize(surfaceless, &major, &minor)) {
+            const std::string missing = missingDriver();
+            return "EGL's surfaceless platform could not be started (" + eglErrorText() + ")" +
+                   (missing.empty() ? "" : ": " + missing);
+        }
         display = surfaceless;
     }
     if (!egl.bindApi(EGL_OPENGL_API))

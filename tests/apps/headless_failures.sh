@@ -2,9 +2,10 @@
 # headless_failures.sh PROGRAM
 #
 # Outputs asked for with no display, when drawing offscreen cannot work or is bent:
-#  - EGL with no vendor library (so no surfaceless platform), and no libEGL at all (hidden
-#    in a private mount namespace, which needs root): status 1, one kivo: line saying what
-#    is missing after why no window opened, nothing written;
+#  - EGL with no vendor library (so no surfaceless platform), no Mesa driver where its
+#    loader looks, and no libEGL at all (hidden in a private mount namespace, which needs
+#    root): status 1, one kivo: line saying what is missing after why no window opened
+#    (none of Mesa's own), nothing written, not even a recording's folder;
 #  - a display named that nobody serves: the picture is drawn offscreen, silently;
 #  - a size beyond the renderer's largest: drawn at the largest, said in one kivo: line.
 APPS_WITHOUT_X=1
@@ -20,6 +21,15 @@ start_app "$app" "${no_x[@]}" __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent
 wait_exit 30
 [ "$EXIT_STATUS" -eq 1 ] || fail "no EGL vendor: status $(describe_status "$EXIT_STATUS"), not 1"
 expect_one_message "${window_line}EGL has no surfaceless platform \(EGL_MESA_platform_surfaceless"
+expect_no_files_written
+
+# Mesa's driver not where its loader looks: Mesa's own lines stay quiet, ours names the
+# driver, and the recording's folder is never made.
+APP_ARGS=(--record frames --fps 10 --seconds 1)
+start_app "$app" "${no_x[@]}" LIBGL_DRIVERS_PATH=/nonexistent
+wait_exit 30
+[ "$EXIT_STATUS" -eq 1 ] || fail "no Mesa driver: status $(describe_status "$EXIT_STATUS"), not 1"
+expect_one_message "${window_line}EGL's surfaceless platform could not be started \(EGL error 0x[0-9A-F]+\): Mesa's driver swrast_dri\.so is in none of /nonexistent \(LIBGL_DRIVERS_PATH\)$"
 expect_no_files_written
 
 libegl=$(ldconfig -p | awk '/libEGL\.so\.1 .*x86-64/ {print $NF; exit}')

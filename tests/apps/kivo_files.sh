@@ -55,7 +55,16 @@ refused() { # refused REGEX ARGS...
 refused "^kivo: $TMP/broken.yaml:3:25: pillar: unknown key 'diametre' \(did you mean 'diameter'\?\)$" \
     "$TMP/broken.yaml" --screenshot shot.png
 refused "^kivo: $TMP/none.yaml:1:1: cannot be read$" "$TMP/none.yaml"
-refused "^kivo: /dev/zero:1:1: the file is larger than 4 MiB$" /dev/zero
+truncate -s 5M "$TMP/huge.yaml"
+refused "^kivo: $TMP/huge.yaml:1:1: the file is larger than 4 MiB$" "$TMP/huge.yaml"
+refused "^kivo: /dev/zero:1:1: is not a regular file \(a device\)" /dev/zero
+# A pipe in the file's place, or a link to one, would hold the program until someone
+# writes to it: refused at once.
+mkfifo "$TMP/pipe.yaml"
+ln -s "$TMP/pipe.yaml" "$TMP/link.yaml"
+refused "^kivo: $TMP/pipe.yaml:1:1: is not a regular file \(a pipe\)" "$TMP/pipe.yaml"
+refused "^kivo: $TMP/link.yaml:1:1: is not a regular file \(a pipe\)" "$TMP/link.yaml"
+refused "^kivo: $TMP:1:1: is a folder, not a file$" "$TMP"
 refused "^kivo: which mechanism file\?" --screenshot shot.png
 refused "^kivo: one mechanism file at a time" "$files/engine.yaml" "$files/fourbar.yaml"
 refused "unknown option" "$files/engine.yaml" --frobnicate

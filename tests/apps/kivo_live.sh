@@ -8,7 +8,8 @@
 #  - a good edit again follows the file once more, the error goes, and one line on stderr
 #    says the file reads again (once: the saves after it print nothing);
 #  - an edit of the stage section is said to need a restart once, not again with the saves
-#    that keep it.
+#    that keep it;
+#  - a save back to an earlier text shows that text again.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
@@ -90,6 +91,21 @@ shoot "$WID" red
 arm_moved=$(changed "$TMP/before.ppm" "$TMP/red.ppm" 8 "$half" 0 "$half" "$top" "$half" 0)
 expect "share of the arm's half that moved on the rebuild" "$arm_moved" "==" 0
 [ -s "$TMP/app.err" ] && fail "a good edit printed: $(cat "$TMP/app.err")"
+
+# A save back to the earlier text (as an editor's undo writes it) shows that text again,
+# and the edit redone shows the later one.
+write_mechanism "0.2, 0.4, 0.9" "" >"$file.new"
+mv "$file.new" "$file"
+wait_changed undone "$TMP/red.ppm" 0 0 "$half" "$top"
+sleep 0.3
+shoot "$WID" undone
+undone=$(changed "$TMP/before.ppm" "$TMP/undone.ppm" 8 0 0 "$half" "$top" 0 0)
+expect "share of the post that differs from the first text's after saving it again" "$undone" "==" 0
+write_mechanism "0.9, 0.2, 0.1" "" >"$file.new"
+mv "$file.new" "$file"
+wait_changed red "$TMP/undone.ppm" 0 0 "$half" "$top"
+sleep 0.3
+shoot "$WID" red
 
 # A broken edit, written in place: the last good mechanism stays, the error shows.
 write_mechanism "0.2, 0.9, 0.2" $'\n    color: [1, 1, 1]' >"$file"

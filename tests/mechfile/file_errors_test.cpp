@@ -3,8 +3,11 @@
 #include "mechfile/MechanismFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -203,21 +206,37 @@ TEST(MechanismFileErrors, EachSaysWhatAndWhereInOneLine) {
 TEST(MechanismFileErrors, FilesTooLargeOrUnreadableAreRefusedBeforeParsing) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / "kivo-file-errors";
+    std::filesystem::remove_all(folder); // left by a run that stopped half-way
     std::filesystem::create_directories(folder);
     const std::string big = (folder / "big.yaml").string();
     {
         std::ofstream out(big);
         out << "# " << std::string(mostMechanismFileBytes, 'x') << "\n";
     }
-    for (const std::string& path : {big, (folder / "none.yaml").string(), folder.string()}) {
-        SCOPED_TRACE(path);
+    // A pipe, or a link to one, would wait for a writer if opened to read: refused at once.
+    const std::string pipe = (folder / "pipe.yaml").string(),
+                      link = (folder / "link.yaml").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_symlink(pipe, link);
+    const struct {
+        std::string path;
+        const char* says;
+    } refused[] = {{big, "the file is larger than 4 MiB"},
+                   {(folder / "none.yaml").string(), "cannot be read"},
+                   {folder.string(), "is a folder, not a file"},
+                   {pipe, "is not a regular file (a pipe)"},
+                   {link, "is not a regular file (a pipe)"},
+                   {"/dev/null", "is not a regular file (a device)"}};
+    for (const auto& file : refused) {
+        SCOPED_TRACE(file.path);
         try {
-            readMechanismFile(path);
+            readMechanismFile(file.path);
             ADD_FAILURE() << "read";
         } catch (const MechanismFileError& e) {
-            EXPECT_EQ(e.file, path);
+            EXPECT_EQ(e.file, file.path);
             EXPECT_EQ(e.line, 1);
-            EXPECT_EQ(std::string(e.what()).rfind(path + ":1:1: ", 0), 0u) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind(file.path + ":1:1: " + file.says, 0), 0u)
+                << e.what();
         }
     }
     std::filesystem::remove_all(folder);
@@ -293,4 +312,120 @@ TEST(MechanismFileErrors, LinkageNamesAndColoursReachTheModel) {
         for (int c = 0; c < 3; ++c)
             EXPECT_FLOAT_EQ(l.colours[i].rgb[c], wants[i].rgb[c]) << c;
     }
+}
+
+// Every bounded number is tried at its bounds' edges, where a '<' written for a '<=' shows:
+// a value of 0 where only more than 0 makes sense (a period of 0 runs with NaN motion), the
+// largest value allowed, and the nearest values past each end.
+TEST(MechanismFileErrors, EveryBoundHoldsAtItsEdge) {
+    // A part of the good file, with '@' where the number goes.
+    const std::string bars = "bars: {coupler: [b, c], rocker: [d, c]}";
+    struct Bound {
+        const char* what;
+        std::string text;
+        double low, high;
+        bool lowOpen;   // the lowest value itself is refused
+        bool highTried; // the highest value builds nothing out of the way, so it is read
+    };
+    const Bound bounds[] = {
+        {"camera distance", "stage:\n  camera: {distance: @}\n" + good, 0, 1e5, true, true},
+        {"stage size, width", "stage:\n  size: [@, 480]\n" + good, 16, 16384, false, true},
+        {"stage size, height", "stage:\n  size: [640, @]\n" + good, 16, 16384, false, true},
+        {"frame margin", "stage:\n  frame: {margin: @}\n" + good, 0, 0.45, false, true},
+        {"frame seconds", "stage:\n  frame: @\n" + good, 0, 3600, false, true},
+        {"camera elevation", "stage:\n  camera: {elevation: @}\n" + good, -90, 90, false, true},
+        {"a swing's period", replaced(good, "turn: 30", "turn: {amplitude: 20, period: @}"), 0, 1e6,
+         true, true},
+        {"a pillar's height", "parts:\n  - pillar: {height: @}\n", 0, 1e4, true, true},
+        {"a rail's diameter", "parts:\n  - rail: {length: 1, diameter: @}\n", 0, 1e4, true, true},
+        {"a pillar's foot", "parts:\n  - pillar: {height: 1, foot-height: @}\n", 0, 1e4, false,
+         true},
+        {"a beam's width", "parts:\n  - beam: {length: 1, width: @}\n", 0, 1e4, true, true},
+        {"a gear's module", replaced(good, "module: 0.2}\n    turn", "module: @}\n    turn"), 0,
+         1000, true, false},
+        {"a gear's teeth", "parts:\n  - gear: {teeth: @}\n", 8, 400, false, true},
+        {"a bar's length", replaced(good, bars, "bars: {coupler: [b, c, @], rocker: [d, c]}"), 0,
+         1e6, true, false},
+        {"a linkage's scale", replaced(good, "    cranks:", "    look: {scale: @}\n    cranks:"), 0,
+         1e4, true, false},
+        {"a linkage's bar width",
+         replaced(good, "    cranks:", "    look: {bar-width: @}\n    cranks:"), 0, 1e4, true,
+         true},
+        {"a colour", "parts:\n  - rail: {length: 1}\n    colour: [@, 0, 0]\n", 0, 1, false, true},
+    };
+    auto number = [](double v) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17g", v);
+        return std::string(text);
+    };
+    for (const Bound& b : bounds) {
+        const std::size_t at = b.text.find('@');
+        ASSERT_NE(at, std::string::npos) << b.what;
+        const int line =
+            1 + static_cast<int>(std::count(b.text.begin(), b.text.begin() + at, '\n'));
+        const int column = static_cast<int>(at - b.text.rfind('\n', at));
+        auto with = [&](double v) { return std::string(b.text).replace(at, 1, number(v)); };
+        auto refused = [&](double v) {
+            SCOPED_TRACE(std::string(b.what) + " = " + number(v));
+            try {
+                readMechanismText(with(v), "edge.yaml");
+                ADD_FAILURE() << "read without an error";
+            } catch (const MechanismFileError& e) {
+                EXPECT_NE(std::string(e.what()).find("is out of range"), std::string::npos)
+                    << e.what();
+                EXPECT_EQ(e.line, line) << e.what();
+                EXPECT_EQ(e.column, column) << e.what();
+            }
+        };
+        auto reads = [&](double v) {
+            SCOPED_TRACE(std::string(b.what) + " = " + number(v));
+            EXPECT_NO_THROW(readMechanismText(with(v), "edge.yaml"));
+        };
+        const double step = std::max(1e-9, 1e-9 * std::fabs(b.high)); // past the edge
+        refused(b.low - (b.lowOpen ? 0 : (b.low == 0 ? 1e-9 : 1)));
+        refused(b.high + (b.high == std::floor(b.high) && b.high > 1 ? 1 : step));
+        if (!b.lowOpen) reads(b.low);
+        if (b.highTried) reads(b.high);
+    }
+}
+
+// Each key of the stage section lands in its own setting (a width read for the height, or an
+// elevation for the azimuth, would pass a file that gives both alike).
+TEST(MechanismFileErrors, TheStageSectionReadsEachKeyIntoItsSetting) {
+    const MechanismDescription d = readMechanismText(R"(stage:
+  title: Everything
+  style: lines
+  background: dark
+  floor: marble
+  materials: metric
+  size: [640, 480]
+  camera: {distance: 30, elevation: 25, azimuth: 40}
+  target: [1, 2, 3]
+  frame: {device: rig, seconds: 2, margin: 0.15}
+devices:
+  - name: rig
+    parts: [{rail: {length: 1}}]
+)",
+                                                     "stage.yaml");
+    const StageSettings& s = d.stage;
+    EXPECT_EQ(s.title, "Everything");
+    EXPECT_FALSE(s.textured);
+    EXPECT_FALSE(s.lightBackground);
+    EXPECT_EQ(s.floor, 1);     // plain, marble, tiles, ...
+    EXPECT_EQ(s.materials, 2); // metal, metric, ...
+    EXPECT_EQ(s.width, 640);
+    EXPECT_EQ(s.height, 480);
+    EXPECT_TRUE(s.cameraGiven);
+    EXPECT_TRUE(s.cameraAnglesGiven);
+    EXPECT_EQ(s.cameraDistance, 30);
+    EXPECT_EQ(s.cameraElevation, 25);
+    EXPECT_EQ(s.cameraAzimuth, 40);
+    EXPECT_TRUE(s.targetGiven);
+    EXPECT_EQ(s.target[0], 1);
+    EXPECT_EQ(s.target[1], 2);
+    EXPECT_EQ(s.target[2], 3);
+    EXPECT_TRUE(s.frame);
+    EXPECT_EQ(s.frameDevice, "rig");
+    EXPECT_EQ(s.frameSeconds, 2);
+    EXPECT_EQ(s.frameMargin, 0.15);
 }
