@@ -23,15 +23,14 @@ near_csv() {
 
 # save_samples: presses C until the newest samples file holds at least 3 rows (on a loaded
 # machine a few frames may pass slowly after the click); CSV is that file.
+samples_saved() {
+    press_keys "$WID" c
+    sleep 0.5
+    CSV=$(find "$WORK" -maxdepth 1 -name 'kivo-samples-*.csv' | sort | tail -1)
+    [ -n "$CSV" ] && [ "$(wc -l <"$CSV")" -ge 4 ]
+}
 save_samples() {
-    local tries
-    for ((tries = 0; tries < 20; tries++)); do
-        press_keys "$WID" c
-        sleep 0.5
-        CSV=$(find "$WORK" -maxdepth 1 -name 'kivo-samples-*.csv' | sort | tail -1)
-        [ -n "$CSV" ] && [ "$(wc -l <"$CSV")" -ge 4 ] && return 0
-    done
-    fail "C wrote no file with 3 samples: ${CSV:-none}"
+    wait_until 10 "C wrote a file with 3 samples (newest: ${CSV:-none})" samples_saved
 }
 
 start_xvfb 1280x1024
@@ -46,27 +45,29 @@ wait_drawn "$WID"
 shoot "$WID" start
 cp "$SHOT" "$TMP/start.ppm"
 press_keys "$WID" i
-# The panel comes with the next frames (a slow build draws few a second).
-for ((tries = 0; tries < 20; tries++)); do
-    sleep 0.5
-    shoot "$WID" panel
-    shown=$(changed "$TMP/start.ppm" "$SHOT" 8 10 10 150 40 10 10)
-    awk -v s="$shown" 'BEGIN {exit !(s >= 0.3)}' && break
-done
-expect "top left pixels changed by I" "$shown" ">=" 0.3
+# The panel comes with the next frames (a slow build, or a loaded machine, draws few a
+# second).
+panel_shown() { # panel_shown NAME: the top left of a new screenshot NAME is the panel's
+    shoot "$WID" "$1"
+    SHOWN=$(changed "$TMP/start.ppm" "$SHOT" 8 10 10 150 40 10 10)
+    awk -v s="$SHOWN" 'BEGIN {exit !(s >= 0.3)}'
+}
+wait_until 20 "I shows the panel in the top left" panel_shown panel
+expect "top left pixels changed by I" "$SHOWN" ">=" 0.3
 # Ctrl-click on the speed slider types its value in: keys are text there, not controls, so
-# I leaves the panel shown (and C saves nothing). Return ends the typing.
+# I leaves the panel shown (and C saves nothing: a C taken as a key, with nothing picked,
+# would say so on stderr, which is checked at the end). Return ends the typing.
 xdotool mousemove --window "$WID" 120 69 sleep 0.3 keydown ctrl click 1 keyup ctrl ||
     fail "xdotool could not ctrl-click"
 sleep 0.5
 press_keys "$WID" i c
-sleep 0.5
-shoot "$WID" typing
-expect "top left pixels changed while I was typed into the panel" \
-    "$(changed "$TMP/start.ppm" "$SHOT" 8 10 10 150 40 10 10)" ">=" 0.3
 press_keys "$WID" Return
 xdotool mousemove --window "$WID" "$gx" "$gy" sleep 0.3 click 1 || fail "xdotool could not click"
 save_samples
+# The samples were saved after the keys typed into the panel were read: by now an I taken
+# as a key would have hidden the panel.
+panel_shown typing || fail "I typed into the panel hid it (top left changed $SHOWN)"
+note "ok: I typed into the panel left it shown"
 near_csv "$CSV" "$ax" "$ay" "$az" || fail "the samples are not the gear's: $(head -3 "$CSV")"
 note "ok: C saved $(($(wc -l <"$CSV") - 1)) samples at the gear's centre"
 saved=$(find "$WORK" -maxdepth 1 -name 'kivo-samples-*.csv' | wc -l)

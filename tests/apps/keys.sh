@@ -21,7 +21,7 @@ ask() {
     local before line field deadline
     before=$(wc -l <"$TMP/app.out")
     kill -USR1 "$APP_PID" || fail "the probe is gone"
-    deadline=$(($(now_ms) + 5000))
+    deadline=$(deadline_after 5000)
     until [ "$(wc -l <"$TMP/app.out")" -gt "$before" ]; do
         [ "$(now_ms)" -lt "$deadline" ] || fail "the probe did not answer"
         sleep 0.05

@@ -50,7 +50,7 @@ xdotool key space
 left_drag "$WID" 400 300 15
 # Settled once two pictures half a second apart are the same.
 settle() {
-    local deadline=$(($(now_ms) + 10000))
+    local deadline=$(deadline_after 10000)
     shoot "$WID" settle-a
     while :; do
         sleep 0.5
@@ -69,13 +69,13 @@ settle before
 wait_changed() {
     local name=$1 reference=$2 start deadline
     start=$(now_ms)
-    deadline=$((start + 10000))
+    deadline=$(deadline_after 10000)
     while :; do
         shoot "$WID" "$name"
         awk -v c="$(changed "$reference" "$TMP/$name.ppm" 8 "$3" "$4" "$5" "$6" "$3" "$4")" \
             'BEGIN {exit !(c > 0.001)}' && break
         app_running || fail "kivo ended while its file was being edited"
-        [ "$(now_ms)" -lt "$deadline" ] || fail "the window did not follow the file within 10 s"
+        [ "$(now_ms)" -lt "$deadline" ] || fail "the window did not follow the file within $((10 * WAIT_ROOM)) s"
         sleep 0.05
     done
     WAITED_MS=$(($(now_ms) - start))

@@ -43,16 +43,16 @@ xdotool key space # paused: only the file changes the picture
 sleep 0.5
 shoot "$WID" blue
 
-# wait_post NAME REFERENCE: waits (at most 20 s) until the post's half of the window
+# wait_post NAME REFERENCE: waits (at most 20 s, with room) until the post's half of the window
 # differs from REFERENCE; keeps the picture as NAME.
 wait_post() {
-    local deadline=$(($(now_ms) + 20000))
+    local deadline=$(deadline_after 20000)
     while :; do
         shoot "$WID" "$1"
         awk -v c="$(changed "$2" "$TMP/$1.ppm" 8 0 0 "$half" "$WIN_H" 0 0)" \
             'BEGIN {exit !(c > 0.001)}' && break
         app_running || fail "kivo ended while its file was being written"
-        [ "$(now_ms)" -lt "$deadline" ] || fail "the window did not follow the file within 20 s"
+        [ "$(now_ms)" -lt "$deadline" ] || fail "the window did not follow the file within $((20 * WAIT_ROOM)) s"
         sleep 0.1
     done
 }
@@ -80,12 +80,12 @@ sleep 0.5
 [ ! -s "$TMP/app.err" ] || fail "a half-written file was built or said: $(head -c 400 "$TMP/app.err")"
 note "ok: 500 saves written by halves built no half, and the whole file showed"
 
-# wait_line PATTERN: waits (at most 20 s) until stderr has a line matching PATTERN.
+# wait_line PATTERN: waits (at most 20 s, with room) until stderr has a line matching PATTERN.
 wait_line() {
-    local deadline=$(($(now_ms) + 20000))
+    local deadline=$(deadline_after 20000)
     until grep -Eq "$1" "$TMP/app.err"; do
         app_running || fail "kivo ended while its file was a pipe"
-        [ "$(now_ms)" -lt "$deadline" ] || fail "nothing said '$1' within 20 s: $(cat "$TMP/app.err")"
+        [ "$(now_ms)" -lt "$deadline" ] || fail "nothing said '$1' within $((20 * WAIT_ROOM)) s: $(cat "$TMP/app.err")"
         sleep 0.1
     done
 }

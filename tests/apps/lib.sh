@@ -74,6 +74,27 @@ trap 'exit 141' PIPE
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
+# Every time limit here and in the scripts bounds a hang; none measures speed. Each is
+# multiplied by WAIT_ROOM (4 unless set), so that a machine loaded many times over still
+# passes, while a program that never answers still fails. The waits end as soon as what
+# they wait for is there, so the room costs nothing on a machine that keeps up.
+WAIT_ROOM=${WAIT_ROOM:-4}
+# deadline_after MS: the time (now_ms) at which a wait of MS milliseconds, with room, ends.
+deadline_after() { echo $(($(now_ms) + $1 * WAIT_ROOM)); }
+
+# wait_until SECONDS WHAT COMMAND...: runs COMMAND every 0.2 s until it succeeds; fails
+# saying WHAT when it has not within SECONDS (with room), or when the program has ended.
+wait_until() {
+    local limit=$1 what=$2 deadline
+    shift 2
+    deadline=$(deadline_after $((limit * 1000)))
+    until "$@"; do
+        [ -z "$APP_PID" ] || app_running || fail "$APP ended while waiting until $what"
+        [ "$(now_ms)" -lt "$deadline" ] || fail "not $what within $((limit * WAIT_ROOM)) s"
+        sleep 0.2
+    done
+}
+
 # expect NAME VALUE OP LIMIT: compares numbers (decimals allowed) with awk; OP is one of
 # < <= > >= ==. Prints every comparison so a log shows how close each figure came.
 expect() {
@@ -100,10 +121,10 @@ start_xvfb() {
     Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset \
         3>"$numberFile" >"$TMP/xvfb.log" 2>&1 &
     XVFB_PID=$!
-    deadline=$(($(now_ms) + 10000))
+    deadline=$(deadline_after 10000)
     until grep -qx '[0-9][0-9]*' "$numberFile"; do
         kill -0 "$XVFB_PID" 2>/dev/null || { cat "$TMP/xvfb.log" >&2; fail "Xvfb did not start"; }
-        [ "$(now_ms)" -lt "$deadline" ] || fail "Xvfb gave no display number within 10 s"
+        [ "$(now_ms)" -lt "$deadline" ] || fail "Xvfb gave no display number within $((10 * WAIT_ROOM)) s"
         sleep 0.05
     done
     DISPLAY=":$(cat "$numberFile")"
@@ -185,9 +206,9 @@ describe_status() {
 # Sets EXIT_STATUS and EXIT_MS (milliseconds from its start).
 wait_exit() {
     local limit=$1 deadline
-    deadline=$(($(now_ms) + limit * 1000))
+    deadline=$(deadline_after $((limit * 1000)))
     while app_running; do
-        [ "$(now_ms)" -lt "$deadline" ] || fail "$APP still running ${limit} s after being asked to end"
+        [ "$(now_ms)" -lt "$deadline" ] || fail "$APP still running $((limit * WAIT_ROOM)) s after being asked to end"
         sleep 0.05
     done
     wait "$APP_PID"
@@ -234,7 +255,7 @@ expect_one_message() {
 # if more than one does.
 find_window() {
     local title=$1 limit=${2:-15} deadline id found
-    deadline=$(($(now_ms) + limit * 1000))
+    deadline=$(deadline_after $((limit * 1000)))
     while :; do
         found=()
         for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
@@ -252,7 +273,7 @@ find_window() {
             APP_PID=
             fail "$APP ended with status $(describe_status "$s") before showing \"$title\""
         fi
-        [ "$(now_ms)" -lt "$deadline" ] || fail "no viewable window titled \"$title\" within $limit s"
+        [ "$(now_ms)" -lt "$deadline" ] || fail "no viewable window titled \"$title\" within $((limit * WAIT_ROOM)) s"
         sleep 0.1
     done
 }
@@ -314,13 +335,13 @@ changed() {
 # colour (an undrawn window is), then a little longer so that a few frames have passed.
 wait_drawn() {
     local wid=$1 limit=${2:-15} deadline
-    deadline=$(($(now_ms) + limit * 1000))
+    deadline=$(deadline_after $((limit * 1000)))
     while :; do
         grab "$wid" "$TMP/first-frame.ppm"
         measure "$TMP/first-frame.ppm"
         awk -v s="${M[stddev]}" 'BEGIN {exit !(s > 1)}' && break
         app_running || fail "$APP ended before drawing anything"
-        [ "$(now_ms)" -lt "$deadline" ] || fail "window $wid still one flat colour after $limit s"
+        [ "$(now_ms)" -lt "$deadline" ] || fail "window $wid still one flat colour after $((limit * WAIT_ROOM)) s"
         sleep 0.2
     done
     sleep 0.5
@@ -334,7 +355,7 @@ press_escape() {
     local wid=$1 deadline
     xdotool windowfocus --sync "$wid" || fail "cannot focus window $wid"
     xdotool keydown Escape
-    deadline=$(($(now_ms) + 5000))
+    deadline=$(deadline_after 5000)
     while app_running && [ "$(now_ms)" -lt "$deadline" ]; do sleep 0.05; done
     xdotool keyup Escape 2>/dev/null
 }
@@ -386,7 +407,7 @@ png_to_ppm() {
 # wait_file PATH [SECONDS]: waits until PATH exists and has stopped growing.
 wait_file() {
     local path=$1 limit=${2:-10} deadline size=-1
-    deadline=$(($(now_ms) + limit * 1000))
+    deadline=$(deadline_after $((limit * 1000)))
     while :; do
         if [ -s "$path" ]; then
             local now
@@ -394,7 +415,7 @@ wait_file() {
             [ "$now" = "$size" ] && return 0
             size=$now
         fi
-        [ "$(now_ms)" -lt "$deadline" ] || fail "no file $(basename "$path") within $limit s"
+        [ "$(now_ms)" -lt "$deadline" ] || fail "no file $(basename "$path") within $((limit * WAIT_ROOM)) s"
         sleep 0.2
     done
 }

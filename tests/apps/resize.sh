@@ -23,11 +23,11 @@ cp "$SHOT" "$TMP/before.ppm"
 resize_to() {
     local w=$1 h=$2 deadline
     xdotool windowsize "$WID" "$w" "$h" || fail "xdotool could not resize the window"
-    deadline=$(($(now_ms) + 5000))
+    deadline=$(deadline_after 5000)
     while :; do
         window_geometry "$WID"
         [ "$WIN_W" = "$w" ] && [ "$WIN_H" = "$h" ] && break
-        [ "$(now_ms)" -lt "$deadline" ] || fail "window is ${WIN_W}x$WIN_H, not ${w}x$h, 5 s after resizing"
+        [ "$(now_ms)" -lt "$deadline" ] || fail "window is ${WIN_W}x$WIN_H, not ${w}x$h, $((5 * WAIT_ROOM)) s after resizing"
         sleep 0.05
     done
     sleep 0.7

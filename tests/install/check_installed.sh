@@ -48,22 +48,23 @@ done
 shot() {
     "$prefix/bin/style_scratch" 2>"$1.err" &
     local pid=$! wid status=0
-    wid=$(timeout 20 xdotool search --sync --onlyvisible --name "^Style SCRATCH" | head -n 1)
+    # Every limit bounds a hang with room for a loaded machine; none measures speed.
+    wid=$(timeout 120 xdotool search --sync --onlyvisible --name "^Style SCRATCH" | head -n 1)
     # The first frames can take seconds on a fresh machine (the renderer compiles its
     # shaders), so wait until the window shows more than one colour, then a moment more.
     local tries=0 spread=0
-    while [ "$tries" -lt 60 ]; do
+    while [ "$tries" -lt 240 ]; do
         import -window "$wid" "$1.png"
         spread=$(convert "$1.png" -colorspace Gray -format "%[fx:int(1000*standard_deviation)]" info:)
         [ "$spread" -gt 5 ] && break
         tries=$((tries + 1))
         sleep 0.5
     done
-    [ "$spread" -gt 5 ] || { echo "FAIL: the installed program drew nothing within 30 s"; exit 1; }
+    [ "$spread" -gt 5 ] || { echo "FAIL: the installed program drew nothing within 2 minutes"; exit 1; }
     sleep 1
     import -window "$wid" "$1.png"
     xdotool windowfocus --sync "$wid" key Escape
-    timeout 20 tail --pid="$pid" -f /dev/null
+    timeout 120 tail --pid="$pid" -f /dev/null
     wait "$pid" || status=$?
     [ "$status" -eq 0 ] || { echo "FAIL: style_scratch ended with $status"; exit 1; }
 }
