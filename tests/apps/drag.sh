@@ -23,8 +23,7 @@ start_app "$program"
 find_window "$title"
 wait_drawn "$WID"
 press_keys "$WID" space
-sleep 1
-shoot "$WID" start
+wait_still start 10
 
 # Round the box about the press: where the mechanism shows (the panel keeps to the top left
 # before a pick, and moves aside when a pick would lie under it).
@@ -54,21 +53,23 @@ step_to() {
         xdotool mousemove --window "$WID" $((fromx + (tox - fromx) * k / 6)) \
             $((fromy + (toy - fromy) * k / 6)) sleep 0.1 || fail "xdotool could not move"
     done
-    sleep 0.5
 }
+# Between the two places the mechanism moves about the press.
+moved_on() { awk -v c="$(changed "$TMP/first.ppm" "$1" 24 "${near[@]}")" 'BEGIN {exit !(c >= 0.02)}'; }
+read -r -a near <<<"$(box "$px" "$py")"
 step_to "$px" "$py" "$x1" "$y1"
-shoot "$WID" first
+wait_still first 10
 floor_kept "dragged to the first place"
 step_to "$x1" "$y1" "$x2" "$y2"
-shoot "$WID" second
+wait_shot second 10 "the mechanism follows the drag to the second place" moved_on
+wait_still second 10
 floor_kept "dragged to the second place"
-xdotool mouseup 1 sleep 0.5 || fail "xdotool could not let go"
-shoot "$WID" after
+xdotool mouseup 1 || fail "xdotool could not let go"
+wait_still after 10
 floor_kept "let go"
 
 # The mechanism moved where it was taken hold of: at one of the two places at least (the
 # driver may have stood near one of them when paused), and between them.
-read -r -a near <<<"$(box "$px" "$py")"
 moved1=$(changed "$TMP/start.ppm" "$TMP/first.ppm" 24 "${near[@]}")
 moved2=$(changed "$TMP/start.ppm" "$TMP/second.ppm" 24 "${near[@]}")
 between=$(changed "$TMP/first.ppm" "$TMP/second.ppm" 24 "${near[@]}")

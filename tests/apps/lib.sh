@@ -303,7 +303,36 @@ shoot() {
     local wid=$1 name=$2
     SHOT="$TMP/$name.ppm"
     grab "$wid" "$SHOT"
-    KEPT_SHOTS+=("$name")
+    [[ " ${KEPT_SHOTS[*]} " == *" $name "* ]] || KEPT_SHOTS+=("$name")
+}
+
+# wait_still NAME SECONDS: takes screenshot NAME until two taken 0.3 s apart are the same,
+# for a scene that stands still once its camera has come to rest.
+wait_still() {
+    local name=$1
+    shoot "$WID" "$name"
+    cp "$SHOT" "$TMP/$name-before.ppm"
+    same_as_before() {
+        local share
+        share=$(changed "$TMP/$name-before.ppm" "$1" 0)
+        cp "$1" "$TMP/$name-before.ppm"
+        sleep 0.3
+        [ "$share" = 0.000000 ]
+    }
+    wait_shot "$name" "$2" "the picture comes to rest" same_as_before
+}
+
+# wait_shot NAME SECONDS WHAT TEST...: takes screenshot NAME of window WID until
+# `TEST... SHOT` succeeds, as a program on a loaded machine may take a while to draw what
+# an input asked for; fails saying WHAT after SECONDS (with room). SHOT is the last one.
+wait_shot() {
+    local name=$1 limit=$2 what=$3
+    shift 3
+    shot_passes() {
+        shoot "$WID" "$name"
+        "$@" "$SHOT"
+    }
+    wait_until "$limit" "$what" shot_passes "$@"
 }
 
 keep_shots() {

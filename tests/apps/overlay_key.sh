@@ -20,26 +20,26 @@ cp "$SHOT" "$TMP/start.ppm"
 corner() { changed "$1" "$2" 8 0 0 200 140 0 0; }
 rest() { changed "$1" "$2" 8 0 200 800 400 0 200; }
 
+# Each key's picture is waited for: a loaded machine may draw few frames a second.
+corner_shown() { awk -v c="$(corner "$TMP/start.ppm" "$1")" 'BEGIN {exit !(c >= 0.3)}'; }
+as_at_start() { [ "$(changed "$TMP/start.ppm" "$1" 0)" = 0.000000 ]; }
+
 press_keys "$WID" F1
-sleep 0.5
-shoot "$WID" shown
+wait_shot shown 10 "F1 shows the overlay" corner_shown
 expect "corner pixels changed by F1" "$(corner "$TMP/start.ppm" "$SHOT")" ">=" 0.3
 expect "pixels changed below the corner" "$(rest "$TMP/start.ppm" "$SHOT")" "<=" 0
 cp "$SHOT" "$TMP/shown.ppm"
 
 press_keys "$WID" F1
-sleep 0.5
-shoot "$WID" hidden
+wait_shot hidden 10 "F1 again hides the overlay" as_at_start
 expect "pixels unlike the start after F1 twice" "$(changed "$TMP/start.ppm" "$SHOT" 0)" "<=" 0
 
 press_keys "$WID" question
-sleep 0.5
-shoot "$WID" question
+wait_shot question 10 "? shows the overlay" corner_shown
 expect "corner pixels changed by ?" "$(corner "$TMP/start.ppm" "$SHOT")" ">=" 0.3
 
 press_keys "$WID" h
-sleep 0.5
-shoot "$WID" h
+wait_shot h 10 "H hides the overlay" as_at_start
 expect "pixels unlike the start after ? then H" "$(changed "$TMP/start.ppm" "$SHOT" 0)" "<=" 0
 
 press_escape "$WID"

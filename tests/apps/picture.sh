@@ -56,13 +56,16 @@ scratch | tiles)
         # only the floor and the parts' reflection show, and the reflection moves with
         # the animation. Over 1.6 s the most that changed there measured 0.1 to 0.17;
         # a floor without reflection does not change at all.
+        # Grabbed until it has moved that much (a loaded machine draws few frames a second).
         most=0
-        for i in 1 2 3 4; do
-            sleep 0.4
+        reflection_moved() {
+            sleep 0.2
             grab "$WID" "$TMP/later.ppm"
             most=$(awk -v a="$most" -v b="$(changed "$SHOT" "$TMP/later.ppm" 8 100 420 600 180 100 420)" \
                 'BEGIN {print (b > a ? b : a)}')
-        done
+            awk -v m="$most" 'BEGIN {exit !(m >= 0.02)}'
+        }
+        wait_until 10 "the reflection moves" reflection_moved
         expect "most change below the parts (moving reflection)" "$most" ">=" 0.02
     else
         # The floor alone: no pixel anywhere near as dark as a part.

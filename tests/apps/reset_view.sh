@@ -18,13 +18,14 @@ cp "$SHOT" "$TMP/start.ppm"
 
 left_drag "$WID" 400 300 24
 right_drag "$WID" 400 200 100 5
-sleep 1.5
-shoot "$WID" moved
+moved_away() { awk -v c="$(changed "$TMP/start.ppm" "$1" 8)" 'BEGIN {exit !(c >= 0.05)}'; }
+back_at_start() { awk -v c="$(changed "$TMP/start.ppm" "$1" 0)" 'BEGIN {exit !(c <= 0.001)}'; }
+wait_shot moved 10 "the drags move the view" moved_away
+wait_still moved 10 # the turn dies away over frames after the drag
 expect "pixels changed by the drags" "$(changed "$TMP/start.ppm" "$SHOT" 8)" ">=" 0.05
 
 press_keys "$WID" r
-sleep 0.5
-shoot "$WID" reset
+wait_shot reset 10 "R puts the start view back" back_at_start
 expect "pixels unlike the start view after R" "$(changed "$TMP/start.ppm" "$SHOT" 0)" "<=" 0.001
 
 press_escape "$WID"

@@ -28,12 +28,15 @@ measure "$SHOT" 0 0 800 40
 expect "shaded share of the top rows" "${M[shaded]}" "<=" 0.001
 # Walking: over 1.6 s the legs move. Measured up to 0.16 of the picture between grabs
 # 0.4 s apart; a machine standing still changes nothing.
+# Grabbed until they have moved that much (a loaded machine draws few frames a second).
 most=0
-for i in 1 2 3 4; do
-    sleep 0.4
+legs_moved() {
+    sleep 0.2
     grab "$WID" "$TMP/later.ppm"
     most=$(awk -v a="$most" -v b="$(changed "$SHOT" "$TMP/later.ppm" 8)" 'BEGIN {print (b > a ? b : a)}')
-done
+    awk -v m="$most" 'BEGIN {exit !(m >= 0.01)}'
+}
+wait_until 10 "the legs move" legs_moved
 expect "most change between moments" "$most" ">=" 0.01
 
 press_escape "$WID"
