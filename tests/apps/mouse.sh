@@ -35,9 +35,18 @@ start_size=$(scene_size)
 # far, so parts cover ~1/3.8 of their area (measured: 0.065 -> 0.018 cartoon,
 # 0.067 -> 0.016 scratch); the fog then hides more of the floor (white share of the
 # tiles picture measured 0.30 -> 0.42).
+# Each picture is waited for until it shows what is checked: a loaded machine draws few
+# frames a second.
+size_past() { # size_past OP LIMIT SHOT: the scene's figure in SHOT compared with LIMIT
+    SHOT=$3
+    awk -v v="$(scene_size)" -v op="$1" -v l="$2" 'BEGIN {exit !(op == ">=" ? v >= l : v <= l)}'
+}
+case $style in
+cartoon | scratch) far_test=(size_past "<=" "$(awk -v s="$start_size" 'BEGIN {print 0.6 * s}')") ;;
+tiles) far_test=(size_past ">=" "$(awk -v s="$start_size" 'BEGIN {print s + 0.05}')") ;;
+esac
 right_drag "$WID" 400 200 200 10
-sleep 0.5
-shoot "$WID" farther
+wait_shot farther 10 "the scene shrinks as the camera moves away" "${far_test[@]}"
 cp "$SHOT" "$TMP/farther.ppm"
 far_size=$(scene_size)
 case $style in
@@ -51,9 +60,32 @@ tiles)
     ;;
 esac
 
+back_at_start() { awk -v c="$(changed "$TMP/start.ppm" "$1" 8)" 'BEGIN {exit !(c <= 0.01)}'; }
+case $style in
+cartoon | scratch) near_test=(size_past ">=" "$(awk -v s="$start_size" 'BEGIN {print 0.8 * s}')") ;;
+tiles) near_test=(back_at_start) ;;
+esac
 right_drag "$WID" 400 400 -200 10
-sleep 0.5
-shoot "$WID" nearer
+wait_shot nearer 10 "the scene grows back as the camera comes near" "${near_test[@]}"
+# Then until the camera is at rest: two pictures half a second apart show the floor alike.
+keep() { "$PICTURE_STATS" gridkeep "$1" "$2" | awk '$1 == "kept" {print $2}'; }
+floor_alike() { # floor_alike A B: the floor stands where it stood (the parts may move)
+    case $style in
+    cartoon) awk -v k="$(keep "$1" "$2")" 'BEGIN {exit !(k >= 0.9)}' ;;
+    scratch)
+        awk -v a="$(changed "$1" "$2" 8 0 300 120 300 0 300)" \
+            -v b="$(changed "$1" "$2" 8 680 300 120 300 680 300)" 'BEGIN {exit !(a <= 0.01 && b <= 0.01)}'
+        ;;
+    tiles) awk -v c="$(changed "$1" "$2" 8)" 'BEGIN {exit !(c <= 0.005)}' ;;
+    esac
+}
+floor_at_rest() {
+    cp "$1" "$TMP/resting.ppm"
+    sleep 0.5
+    shoot "$WID" nearer
+    floor_alike "$TMP/resting.ppm" "$SHOT"
+}
+wait_until 10 "the camera comes to rest" floor_at_rest "$SHOT"
 cp "$SHOT" "$TMP/nearer.ppm"
 near_size=$(scene_size)
 case $style in
@@ -76,14 +108,15 @@ sleep 0.5
 shoot "$WID" still
 cp "$SHOT" "$TMP/still.ppm"
 left_drag "$WID" 400 300 24
-sleep 1.5
+floor_moved() { ! floor_alike "$TMP/still.ppm" "$1"; }
+wait_shot turned 10 "the floor turns after a left drag" floor_moved
+sleep 1.5 # more of the turn, as it dies away
 shoot "$WID" turned
 cp "$SHOT" "$TMP/turned.ppm"
 case $style in
 cartoon)
     # The grid lies still under the moving parts: nearly all its pixels stay grid
     # pixels (measured 0.998). Turned, its lines cross elsewhere (measured 0.09 kept).
-    keep() { "$PICTURE_STATS" gridkeep "$1" "$2" | awk '$1 == "kept" {print $2}'; }
     expect "grid pixels kept without input" "$(keep "$TMP/nearer.ppm" "$TMP/still.ppm")" ">=" 0.9
     expect "grid pixels kept after a left drag" "$(keep "$TMP/still.ppm" "$TMP/turned.ppm")" "<=" 0.5
     ;;
