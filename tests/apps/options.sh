@@ -49,7 +49,8 @@ check_usage_error "kivo: --fps and --seconds only act with --record or --export 
 
 # Standard error into a pipe that nobody reads any more: its reader has ended already.
 exec 7> >(exec true)
-sleep 0.3
+reader=$!
+wait_until 10 "the pipe's reader has ended" eval "! kill -0 $reader 2>/dev/null"
 (cd "$WORK" && exec "$APP_DIR/$app" --bogus 2>&7 >/dev/null </dev/null)
 status=$?
 exec 7>&-

@@ -43,7 +43,8 @@ APP_PREFIX=()
 # Standard output into a pipe whose reader has already ended.
 # (fd 7: bash keeps the descriptors it numbers itself from the programs it starts)
 exec 7> >(exec true)
-sleep 0.3
+reader=$!
+wait_until 10 "the pipe's reader has ended" eval "! kill -0 $reader 2>/dev/null"
 APP_PREFIX=(sh -c 'exec "$0" "$@" >&7')
 start_app "$app"
 find_window "$title"
