@@ -772,10 +772,11 @@ TEST(LinkageModel, DriversThatFightAreRefusedAndNoBarStretches) {
 }
 
 // A strip of triangles: each joint after the first two tied by two bars to the two before
-// it, running square to the line through the first two, `joints` joints in all. Driven, it
-// rides on a crank-rocker's coupler (its first two joints, the crank turning the first);
-// otherwise its first two joints are fixed. The free joints are first guessed `off` from
-// where they belong, and joints can be numbered from the strip's far end.
+// it, running square to the line through the first two, `pitch` further along with each
+// pair, `joints` joints in all. Driven, it rides on a crank-rocker's coupler (its first two
+// joints, the crank turning the first); otherwise its first two joints are fixed. The free
+// joints are first guessed `off` from where they belong, and joints can be numbered from
+// the strip's far end.
 struct Truss {
     static constexpr Point2 pivot{0, 0}, rockerPivot{4, 0}, tip{1.5, 0}; // crank 1.5
     static constexpr double coupler = 3.5, rocker = 3;
@@ -783,10 +784,10 @@ struct Truss {
     std::vector<Point2> exact; // each strip joint where it belongs at the start
     std::vector<int> strip;
 
-    Truss(int joints, bool driven, bool fromFarEnd, Point2 off) {
+    Truss(int joints, double pitch, bool driven, bool fromFarEnd, Point2 off) {
         const Point2 top = meet(tip, coupler, rockerPivot, rocker, +1);
         const double across = gap(tip, top);
-        const Point2 step{-(top.y - tip.y) / across, (top.x - tip.x) / across};
+        const Point2 step{-(top.y - tip.y) / across * pitch, (top.x - tip.x) / across * pitch};
         for (int k = 0; k < joints; ++k) {
             const Point2 base = k % 2 ? top : tip;
             exact.push_back({base.x + step.x * (k / 2), base.y + step.y * (k / 2)});
@@ -830,16 +831,21 @@ TEST(LinkageModel, LargeTrussIsSolvedBlockByBlockAndMoves) {
     struct Case {
         const char* what;
         int joints;
+        double pitch;
         bool driven, fromFarEnd;
     };
     const Case cases[] = {
-        {"2000 joints on a crank", 2000, true, false},
-        {"5000 joints on a crank, numbered from the far end", 5000, true, true},
-        {"2000 joints, the first two fixed", 2000, false, false},
+        {"2000 joints on a crank", 2000, 1, true, false},
+        {"5000 joints on a crank, numbered from the far end", 5000, 1, true, true},
+        {"2000 joints, the first two fixed", 2000, 1, false, false},
+        // Each joint about 0.03 off the line through the two it hangs from, which lie 3.5
+        // apart: a step's turn of the coupler swings it about them by more than that, so
+        // shifted along but not turned with them it would start nearer the other assembly.
+        {"3000 flat triangles on a crank", 3000, 0.03, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Truss truss(c.joints, c.driven, c.fromFarEnd, {0.05, -0.03});
+        Truss truss(c.joints, c.pitch, c.driven, c.fromFarEnd, {0.02 * c.pitch, -0.01 * c.pitch});
         const int far = truss.strip.back();
         double worst = 0, furthest = 0, moved = 0;
         const std::string said = stderrOf([&] {
@@ -860,7 +866,8 @@ TEST(LinkageModel, LargeTrussIsSolvedBlockByBlockAndMoves) {
         EXPECT_LT(worst, 1e-6);    // every bar, the far joint's too, keeps its length
         EXPECT_LT(furthest, 1e-8); // every joint where the construction puts it
         if (c.driven) {
-            EXPECT_GT(moved, 100); // the far end swings round with the coupler
+            // The far end swings round with the coupler: by more than a tenth of the strip.
+            EXPECT_GT(moved, c.joints / 2 * c.pitch / 10);
         } else {
             EXPECT_LT(moved, 1e-9);
         }
