@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <numeric>
+#include <set>
+#include <utility>
 
 namespace kivo {
 
@@ -347,64 +349,67 @@ int LinkageModel::slide(int j, int lineA, int lineB, DriverFunction place, std::
 }
 
 namespace {
-// Adds to frameSolvers the systems that solve the loop `whole`: its blocks, each a system
-// of its own kept in blockSolvers, or the whole loop when it does not split.
-void splitIntoBlocks(const std::vector<int>& unknown,
-                     const std::vector<LoopSolver::Distance>& distances,
-                     const std::vector<LoopSolver::OnLine>& onLines, LoopSolver& whole,
-                     std::vector<std::unique_ptr<LoopSolver>>& blockSolvers,
-                     std::vector<LoopSolver*>& frameSolvers) {
-    auto position = [&](int joint) {
-        return static_cast<int>(std::find(unknown.begin(), unknown.end(), joint) - unknown.begin());
-    };
+// One loop's system, or one block of it: the joints it solves, the known ones (or ones
+// solved before it) that its constraints also name, and the constraints.
+struct SystemPlan {
+    std::vector<int> unknown, constant;
+    std::vector<LoopSolver::Distance> distances;
+    std::vector<LoopSolver::OnLine> onLines;
+};
+
+// The loop's blocks in solving order (SolveOrder.h), each with the constraints that solve
+// it; empty when the loop does not split (one block, or not well-constrained).
+std::vector<SystemPlan> blocksOf(const SystemPlan& loop, size_t jointCount) {
+    // Marks by joint number, so a loop of thousands of joints is split in time linear in
+    // its constraints.
+    std::vector<int> position(jointCount, -1); // a joint's place among the loop's unknowns
+    for (size_t at = 0; at < loop.unknown.size(); ++at)
+        position[loop.unknown[at]] = static_cast<int>(at);
     auto unknownsOf = [&](std::initializer_list<int> joints) {
         std::vector<int> found;
         for (int j : joints) {
-            const int at = position(j);
-            if (at < static_cast<int>(unknown.size()) &&
-                std::find(found.begin(), found.end(), at) == found.end())
+            const int at = position[j];
+            if (at >= 0 && std::find(found.begin(), found.end(), at) == found.end())
                 found.push_back(at);
         }
         return found;
     };
     std::vector<std::vector<int>> jointsOfEquation;
-    for (const LoopSolver::Distance& d : distances)
+    for (const LoopSolver::Distance& d : loop.distances)
         jointsOfEquation.push_back(unknownsOf({d.a, d.b}));
-    for (const LoopSolver::OnLine& s : onLines)
+    for (const LoopSolver::OnLine& s : loop.onLines)
         jointsOfEquation.push_back(unknownsOf({s.joint, s.lineA, s.lineB}));
-    const std::vector<SolveBlock> blocks =
-        solveOrder(static_cast<int>(unknown.size()), jointsOfEquation);
-    if (blocks.size() <= 1) {
-        frameSolvers.push_back(&whole);
-        return;
-    }
-    const int distanceCount = static_cast<int>(distances.size());
-    for (const SolveBlock& block : blocks) {
-        std::vector<int> blockUnknown, constant;
-        for (int at : block.joints)
-            blockUnknown.push_back(unknown[at]);
+    const std::vector<SolveBlock> order =
+        solveOrder(static_cast<int>(loop.unknown.size()), jointsOfEquation);
+    if (order.size() <= 1) return {};
+    const int distanceCount = static_cast<int>(loop.distances.size());
+    std::vector<int> mark(jointCount, -1); // the block that last named the joint
+    std::vector<SystemPlan> blocks(order.size());
+    for (size_t b = 0; b < order.size(); ++b) {
+        SystemPlan& block = blocks[b];
+        const int inBlock = static_cast<int>(2 * b), named = inBlock + 1;
+        for (int at : order[b].joints) {
+            block.unknown.push_back(loop.unknown[at]);
+            mark[loop.unknown[at]] = inBlock;
+        }
         auto note = [&](int j) {
-            if (std::find(blockUnknown.begin(), blockUnknown.end(), j) != blockUnknown.end())
-                return;
-            if (std::find(constant.begin(), constant.end(), j) == constant.end())
-                constant.push_back(j);
+            if (mark[j] == inBlock || mark[j] == named) return;
+            mark[j] = named;
+            block.constant.push_back(j);
         };
-        std::vector<LoopSolver::Distance> blockDistances;
-        std::vector<LoopSolver::OnLine> blockOnLines;
-        for (int e : block.equations) {
+        for (int e : order[b].equations) {
             if (e < distanceCount) {
-                blockDistances.push_back(distances[e]);
-                note(distances[e].a), note(distances[e].b);
+                const LoopSolver::Distance& d = loop.distances[e];
+                block.distances.push_back(d);
+                note(d.a), note(d.b);
             } else {
-                const LoopSolver::OnLine& s = onLines[e - distanceCount];
-                blockOnLines.push_back(s);
+                const LoopSolver::OnLine& s = loop.onLines[e - distanceCount];
+                block.onLines.push_back(s);
                 note(s.joint), note(s.lineA), note(s.lineB);
             }
         }
-        blockSolvers.push_back(
-            std::make_unique<LoopSolver>(blockUnknown, constant, blockDistances, blockOnLines));
-        frameSolvers.push_back(blockSolvers.back().get());
     }
+    return blocks;
 }
 
 // Whether the constraint named `what` holds in `joints`, to a millionth of its size.
@@ -429,12 +434,8 @@ int LinkageModel::buildSystems(std::vector<std::string>& said, std::vector<int>&
     loopSolvers.clear();
     blockSolvers.clear();
     frameSolvers.clear();
-    struct Plan {
-        std::vector<int> unknown, constant;
-        std::vector<LoopSolver::Distance> distances;
-        std::vector<LoopSolver::OnLine> onLines;
-    };
-    std::vector<Plan> plans;
+    carried.clear();
+    std::vector<SystemPlan> plans;
     // Each joint starts where it is: as given before the first solve, and once the linkage
     // has moved, where it was solved, so an element added later does not send the linkage
     // back to the assembly nearest the joints as first given.
@@ -470,14 +471,19 @@ int LinkageModel::buildSystems(std::vector<std::string>& said, std::vector<int>&
     for (size_t j = 0; j < jointList.size(); ++j)
         if (!isConstant(static_cast<int>(j)) && rootOf(parent, j) == static_cast<int>(j))
             roots.push_back(static_cast<int>(j));
+    // The loop that last listed a joint, so a loop of thousands of joints is listed in time
+    // linear in its elements.
+    std::vector<int> listedIn(jointList.size(), -1);
     for (int root : roots) {
         std::vector<int> unknown, constant;
         std::vector<LoopSolver::Distance> distances;
         std::vector<LoopSolver::OnLine> onLines;
+        std::set<std::pair<int, int>> tied; // the joints of each bar, the lower first
         auto inLoop = [&](int j) { return !isConstant(j) && rootOf(parent, j) == root; };
         auto note = [&](int j) {
-            std::vector<int>& list = isConstant(j) ? constant : unknown;
-            if (std::find(list.begin(), list.end(), j) == list.end()) list.push_back(j);
+            if (listedIn[j] == root) return;
+            listedIn[j] = root;
+            (isConstant(j) ? constant : unknown).push_back(j);
         };
         for (size_t j = 0; j < jointList.size(); ++j)
             if (inLoop(static_cast<int>(j))) note(static_cast<int>(j));
@@ -486,9 +492,7 @@ int LinkageModel::buildSystems(std::vector<std::string>& said, std::vector<int>&
             // A second bar between the same two joints is redundant (or contradicts the
             // first). Left to the solver, such a pair is not always found: now and then it
             // fails the whole loop without naming a culprit.
-            const bool twin = std::any_of(distances.begin(), distances.end(), [&](const auto& d) {
-                return (d.a == b.a && d.b == b.b) || (d.a == b.b && d.b == b.a);
-            });
+            const bool twin = !tied.insert(std::minmax(b.a, b.b)).second;
             const int number = static_cast<int>(&b - barList.data());
             if (twin) {
                 said.push_back("linkage '" + linkageName + "': " + barSaid(number) +
@@ -510,12 +514,63 @@ int LinkageModel::buildSystems(std::vector<std::string>& said, std::vector<int>&
 
     // The first pose: the assembly nearest the given positions, with the drivers where the
     // given positions put them. Redundant constraints are named and left out one at a time.
+    auto addSystems = [&](const std::vector<SystemPlan>& blocks, bool carry) {
+        for (const SystemPlan& block : blocks) {
+            blockSolvers.push_back(std::make_unique<LoopSolver>(block.unknown, block.constant,
+                                                                block.distances, block.onLines));
+            frameSolvers.push_back(blockSolvers.back().get());
+            carried.push_back(carry);
+        }
+    };
+    auto cannotAssemble = [&] {
+        said.push_back("linkage '" + linkageName + "' cannot be put together " +
+                       (solvedOnce ? "near where its joints are; they stay there"
+                                   : "near the joints as given; they stay as given"));
+    };
     int freedoms = 0;
     for (size_t l = 0; l < loopSolvers.size(); ++l) {
-        const Plan& plan = plans[l];
+        const SystemPlan& plan = plans[l];
         LoopSolver* loop = loopSolvers[l].get();
         int result = loop->solve(pose, true);
         ++solveCount;
+        if (result == SLVS_RESULT_TOO_MANY_UNKNOWNS) {
+            // More unknowns than the solver takes at once. A loop that splits is put together
+            // block by block, each from the joints placed before it, nearest where its own
+            // joints are; only a block itself too large is refused. Smaller loops keep the
+            // whole solve, whose Newton steps may settle on another assembly than solving
+            // block after block from rough first guesses would.
+            const std::vector<SystemPlan> blocks = blocksOf(plan, jointList.size());
+            if (!blocks.empty()) {
+                const size_t first = blockSolvers.size();
+                addSystems(blocks, true);
+                std::vector<Point2> trial = pose;
+                int blockFreedoms = 0;
+                size_t b = 0;
+                for (; b < blocks.size(); ++b) {
+                    LoopSolver& block = *blockSolvers[first + b];
+                    result = block.solve(trial);
+                    ++solveCount;
+                    if (result != SLVS_RESULT_OKAY) break;
+                    blockFreedoms += block.freedoms();
+                }
+                if (result == SLVS_RESULT_OKAY) {
+                    pose = trial;
+                    freedoms += blockFreedoms;
+                } else {
+                    if (assembled && result == SLVS_RESULT_TOO_MANY_UNKNOWNS)
+                        said.push_back("linkage '" + linkageName + "': a block of " +
+                                       std::to_string(blocks[b].unknown.size()) +
+                                       " joints that depend on each other is more than the "
+                                       "solver takes at once (about 1000); the joints stay "
+                                       "where they are");
+                    else if (assembled)
+                        cannotAssemble();
+                    assembled = false;
+                    assemblyHopeless |= result == SLVS_RESULT_TOO_MANY_UNKNOWNS;
+                }
+                continue;
+            }
+        }
         const bool whole = result == SLVS_RESULT_OKAY && loop->freedoms() == 0;
         std::vector<Point2> trial = pose;
         std::vector<std::string> leftOut;
@@ -549,11 +604,14 @@ int LinkageModel::buildSystems(std::vector<std::string>& said, std::vector<int>&
                 result = SLVS_RESULT_INCONSISTENT;
             }
         }
-        if (whole)
-            splitIntoBlocks(plan.unknown, plan.distances, plan.onLines, *loop, blockSolvers,
-                            frameSolvers);
-        else
+        const std::vector<SystemPlan> blocks =
+            whole ? blocksOf(plan, jointList.size()) : std::vector<SystemPlan>{};
+        if (blocks.empty()) {
             frameSolvers.push_back(loop);
+            carried.push_back(false);
+        } else {
+            addSystems(blocks, false);
+        }
         if (result != SLVS_RESULT_OKAY) {
             // One line for the linkage: a second loop that fails too says nothing new.
             if (assembled && result == SLVS_RESULT_TOO_MANY_UNKNOWNS)
@@ -562,9 +620,7 @@ int LinkageModel::buildSystems(std::vector<std::string>& said, std::vector<int>&
                                " free joints is more than the solver takes at once (about 1000);"
                                " the joints stay where they are");
             else if (assembled)
-                said.push_back("linkage '" + linkageName + "' cannot be put together " +
-                               (solvedOnce ? "near where its joints are; they stay there"
-                                           : "near the joints as given; they stay as given"));
+                cannotAssemble();
             assembled = false;
             assemblyHopeless |= result == SLVS_RESULT_TOO_MANY_UNKNOWNS;
         } else {
@@ -698,11 +754,47 @@ void LinkageModel::placeDriven(const std::vector<double>& values) {
     }
 }
 
-bool LinkageModel::solveAll() {
+namespace {
+// Moves the joints a system solves the way the joints it hangs from moved since `from`, as
+// one rigid piece (the turn and shift that best take those joints from where they were to
+// where they are now), so that the solve starts on the assembly the joints were on. Down a
+// long chain of blocks a small turn near its root moves the far joints further than their
+// two assemblies lie apart: started from where it was, such a joint would be found on the
+// other one, the chain folded.
+void carryAlong(const LoopSolver& system, const std::vector<Point2>& from,
+                std::vector<Point2>& pose) {
+    const std::vector<int>& known = system.constantJoints();
+    if (known.empty()) return;
+    Point2 was{}, now{};
+    for (int j : known) {
+        was.x += from[j].x, was.y += from[j].y;
+        now.x += pose[j].x, now.y += pose[j].y;
+    }
+    const double n = static_cast<double>(known.size());
+    was = {was.x / n, was.y / n}, now = {now.x / n, now.y / n};
+    double dot = 0, cross = 0;
+    for (int j : known) {
+        const double ax = from[j].x - was.x, ay = from[j].y - was.y;
+        const double bx = pose[j].x - now.x, by = pose[j].y - now.y;
+        dot += ax * bx + ay * by;
+        cross += ax * by - ay * bx;
+    }
+    // The turn's cosine and sine; none when the known joints give no direction (only one).
+    const double length = std::hypot(dot, cross);
+    const double c = length > 0 ? dot / length : 1, s = length > 0 ? cross / length : 0;
+    for (int j : system.unknownJoints()) {
+        const double x = pose[j].x - was.x, y = pose[j].y - was.y;
+        pose[j] = {now.x + c * x - s * y, now.y + s * x + c * y};
+    }
+}
+} // namespace
+
+bool LinkageModel::solveAll(const std::vector<Point2>& from) {
     // Blocks in solving order: each starts from the joints the blocks before it placed.
-    for (LoopSolver* system : frameSolvers) {
+    for (size_t i = 0; i < frameSolvers.size(); ++i) {
+        if (carried[i]) carryAlong(*frameSolvers[i], from, pose);
         ++solveCount;
-        if (system->solve(pose) != SLVS_RESULT_OKAY) return false;
+        if (frameSolvers[i]->solve(pose) != SLVS_RESULT_OKAY) return false;
     }
     return true;
 }
@@ -754,7 +846,7 @@ LinkageModel::Walk LinkageModel::walkTo(const std::vector<double>& targets, bool
         const std::vector<Point2> before = pose;
         const std::vector<double> held = driverValues();
         placeDriven(values);
-        if (solveAll()) continue;
+        if (solveAll(before)) continue;
         pose = before;
         placeDriven(held);
         if (stuckAt) *stuckAt = values;
@@ -828,7 +920,7 @@ void LinkageModel::assemble(const std::vector<double>& targets) {
     const std::vector<Point2> before = pose;
     const std::vector<double> held = driverValues();
     placeDriven(targets);
-    if (solveAll()) {
+    if (solveAll(before)) {
         assembled = true;
         holdingPose = false;
         return;

@@ -37,6 +37,12 @@ DriverFunction linear(double start, double rate);
 // taken again towards an angle past where it last stuck, so a held update costs about one
 // solve.
 //
+// A loop of more joints than the solver takes at once (LoopSolver::mostJoints, about a
+// thousand) is put together block by block when it splits (SolveOrder.h), each block from
+// the joints placed before it and nearest where its own joints are; in each update a
+// block's joints start from where the joints they hang from carry them, so a long chain
+// keeps its assembly however far its end swings.
+//
 // Every element may have a name (given to its builder or later with nameJoint and the
 // like); one without reads as its kind and number: "joint 3", "bar 2", "plate 0",
 // "slider 1", "crank 0" or "slide 1" (a driver's number among the drivers). A plate's bars
@@ -45,8 +51,9 @@ DriverFunction linear(double start, double rate);
 // What it cannot do it says in one "kivo:" line naming the linkage and the element: an
 // unreachable driver value, naming the value the update asked for (it keeps the last good
 // pose, one line per episode); joints that cannot be put together at all (it holds them as
-// they are and tries again, silently, each update), or a loop of more free joints than the
-// solver takes at once (about a thousand); degrees of freedom that its drivers do not match
+// they are and tries again, silently, each update), or more joints than the solver takes
+// at once: a loop that does not split, or a block of joints that depend on each other
+// (never tried again); degrees of freedom that its drivers do not match
 // (drivers that work against each other are named; it holds still in the pose the drivers
 // that came first give it, solved from the pose it had, so that no bar is stretched);
 // redundant constraints (left out), refused lengths, joints and plates.
@@ -210,12 +217,15 @@ class LinkageModel {
     std::vector<std::unique_ptr<LoopSolver>> loopSolvers;  // one per independent loop
     std::vector<std::unique_ptr<LoopSolver>> blockSolvers; // loops split in solving order
     std::vector<LoopSolver*> frameSolvers;                 // what an update solves, in order
+    // Parallel to frameSolvers: the blocks of a loop too large to solve at once, whose joints
+    // start each solve carried along with the joints they hang from (see solveAll).
+    std::vector<char> carried;
     bool built = false;
     bool holdingPose = false;
     bool quiet = false; // sweeps and velocity probes report nothing
     bool solvedOnce = false;
     bool assembled = false;        // every loop has been put together once
-    bool assemblyHopeless = false; // a loop is too large for the solver: never tried again
+    bool assemblyHopeless = false; // a loop or block too large for the solver: never retried
     bool overDriven = false;       // drivers that work against each other: it never moves
     // Where the last walk the other way round stuck, from which pose and driver values.
     struct DeadEnd {
@@ -246,7 +256,8 @@ class LinkageModel {
     void followShownValues(const std::vector<double>& before);
     void placeDriven(const std::vector<double>& values);
 
-    bool solveAll();
+    // Solves every system in order; `from` is the pose before the driven joints were placed.
+    bool solveAll(const std::vector<Point2>& from);
     std::vector<double> driverValues() const;
     // What the pose should show at time t, in the function's units: the held value, or
     // the function's plus where it was let go.

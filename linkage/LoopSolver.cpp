@@ -4,6 +4,7 @@
 #include "linkage/LinkageModel.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace kivo {
 
@@ -30,15 +31,11 @@ LoopSolver::LoopSolver(const std::vector<int>& unknownJoints,
     entities.push_back(Slvs_MakeNormal3d(2, constants, 4, 5, 6, 7));
     entities.push_back(Slvs_MakeWorkplane(workplane, constants, 1, 2));
 
-    int highest = -1;
-    for (int j : unknown)
-        highest = std::max(highest, j);
-    for (int j : constant)
-        highest = std::max(highest, j);
-    paramOf.assign(highest + 1, -1);
-    std::vector<Slvs_hEntity> pointOf(highest + 1, 0);
+    // By joint number, for this system's joints only: one block of a linkage of thousands
+    // of joints holds a few, not a table over every joint.
+    std::unordered_map<int, Slvs_hEntity> pointOf;
     auto addPoint = [&](int joint, Slvs_hGroup group) {
-        paramOf[joint] = static_cast<int>(params.size());
+        paramOf.push_back({joint, static_cast<int>(params.size())});
         const Slvs_hParam u = params.size() + 1;
         params.push_back(Slvs_MakeParam(u, group, 0));
         params.push_back(Slvs_MakeParam(u + 1, group, 0));
@@ -116,10 +113,14 @@ void LoopSolver::drop(const std::string& what) {
 
 int LoopSolver::solve(std::vector<Point2>& joints, bool findFailed) {
     if (formula.usable && formulaWherePossible && !findFailed) return solveByFormula(joints);
-    for (size_t j = 0; j < paramOf.size(); ++j) {
-        if (paramOf[j] < 0) continue;
-        params[paramOf[j]].val = joints[j].x;
-        params[paramOf[j] + 1].val = joints[j].y;
+    if (unknown.size() > mostJoints) {
+        dof = 0;
+        failedNames.clear();
+        return SLVS_RESULT_TOO_MANY_UNKNOWNS;
+    }
+    for (const auto& [joint, param] : paramOf) {
+        params[param].val = joints[joint].x;
+        params[param + 1].val = joints[joint].y;
     }
     Slvs_System sys{};
     sys.param = params.data();
@@ -142,9 +143,10 @@ int LoopSolver::solve(std::vector<Point2>& joints, bool findFailed) {
         }
     }
     if (sys.result != SLVS_RESULT_OKAY) return sys.result;
-    for (int j : unknown) {
-        joints[j].x = params[paramOf[j]].val;
-        joints[j].y = params[paramOf[j] + 1].val;
+    for (const auto& [joint, param] : paramOf) {
+        if (params[param].group != unknowns) continue;
+        joints[joint].x = params[param].val;
+        joints[joint].y = params[param + 1].val;
     }
     return SLVS_RESULT_OKAY;
 }

@@ -3,7 +3,9 @@
 #include <cstring> // slvs.h's inline helpers call memset without including it
 #include <slvs.h>
 
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kivo {
@@ -22,6 +24,12 @@ struct Point2;
 // it still asks the solver.
 class LoopSolver {
   public:
+    // The most joints SolveSpace solves at once: it takes fewer than 2048 unknowns, two a
+    // joint. It finds a larger system too large only after writing out every equation, and
+    // past 65535 constraints its equations' handles collide and it aborts; solve() refuses
+    // one itself (SLVS_RESULT_TOO_MANY_UNKNOWNS) without handing it over.
+    static constexpr std::size_t mostJoints = 1023;
+
     // Whether one-joint loops are solved by formula (on at start). Off, every loop goes to
     // SolveSpace: for comparing the two.
     static void solveByFormulaWherePossible(bool on);
@@ -50,6 +58,7 @@ class LoopSolver {
     int freedoms() const { return dof; }                                   // from the latest solve
     const std::vector<std::string>& faulty() const { return failedNames; } // ditto, if asked
     const std::vector<int>& unknownJoints() const { return unknown; }
+    const std::vector<int>& constantJoints() const { return constant; }
     // Leaves the constraint out from now on (a redundant one, as reported by faulty()).
     void drop(const std::string& what);
 
@@ -64,7 +73,7 @@ class LoopSolver {
     int solveByFormula(std::vector<Point2>& joints);
 
     std::vector<int> unknown, constant;
-    std::vector<int> paramOf; // per joint number: index of its u parameter, or -1
+    std::vector<std::pair<int, int>> paramOf; // each joint and the index of its u parameter
     std::vector<Slvs_Param> params;
     std::vector<Slvs_Entity> entities;
     std::vector<Slvs_Constraint> constraints;

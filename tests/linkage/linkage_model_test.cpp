@@ -1,7 +1,9 @@
 // The linkage model against constructions the tests work out themselves: circle
 // intersections for mechanisms solvable joint by joint, a small Newton iteration for one
 // that is not.
+#include "linkage/ClosedForm.h"
 #include "linkage/LinkageModel.h"
+#include "linkage/LoopSolver.h"
 
 #include <gtest/gtest.h>
 
@@ -769,28 +771,212 @@ TEST(LinkageModel, DriversThatFightAreRefusedAndNoBarStretches) {
     }
 }
 
-// A loop of more free joints than SolveSpace's solver takes at once is named as such.
-TEST(LinkageModel, LoopTooLargeForTheSolverSaysSo) {
-    constexpr int joints = 1030; // 2060 unknowns
-    LinkageModel model("large");
-    const int fixedA = model.fixedJoint(-3, 0), fixedB = model.fixedJoint(-3, 2);
-    std::vector<int> plate;
-    for (int k = 0; k < joints; ++k)
-        plate.push_back(model.joint(0.5 * k, 0.7 * (k % 2)));
-    model.plate(plate);
-    model.bar(fixedA, plate[0]);
-    model.bar(fixedB, plate[0]);
-    model.bar(fixedA, plate[1]);
-    const std::string said = stderrOf([&] {
-        model.update(0);
-        model.update(1);
-    });
-    EXPECT_EQ(lines(said), 1) << said;
-    EXPECT_NE(said.find("linkage 'large'"), std::string::npos) << said;
-    EXPECT_NE(said.find("1030 free joints"), std::string::npos) << said;
-    EXPECT_NE(said.find("more than the solver"), std::string::npos) << said;
-    EXPECT_EQ(said.find("near the joints"), std::string::npos) << said;
-    EXPECT_TRUE(model.holding());
+// A strip of triangles: each joint after the first two tied by two bars to the two before
+// it, running square to the line through the first two, `pitch` further along with each
+// pair, `joints` joints in all. Driven, it rides on a crank-rocker's coupler (its first two
+// joints, the crank turning the first); otherwise its first two joints are fixed. The free
+// joints are first guessed `off` from where they belong, and joints can be numbered from
+// the strip's far end.
+struct Truss {
+    static constexpr Point2 pivot{0, 0}, rockerPivot{4, 0}, tip{1.5, 0}; // crank 1.5
+    static constexpr double coupler = 3.5, rocker = 3;
+    LinkageModel model{"truss"};
+    std::vector<Point2> exact; // each strip joint where it belongs at the start
+    std::vector<int> strip;
+
+    Truss(int joints, double pitch, bool driven, bool fromFarEnd, Point2 off) {
+        const Point2 top = meet(tip, coupler, rockerPivot, rocker, +1);
+        const double across = gap(tip, top);
+        const Point2 step{-(top.y - tip.y) / across * pitch, (top.x - tip.x) / across * pitch};
+        for (int k = 0; k < joints; ++k) {
+            const Point2 base = k % 2 ? top : tip;
+            exact.push_back({base.x + step.x * (k / 2), base.y + step.y * (k / 2)});
+        }
+        const int a = model.fixedJoint(pivot.x, pivot.y);
+        const int d = model.fixedJoint(rockerPivot.x, rockerPivot.y);
+        strip.resize(joints);
+        for (int i = 0; i < joints; ++i) {
+            const int k = fromFarEnd ? joints - 1 - i : i;
+            const bool fixed = !driven && k < 2;
+            const Point2 p = exact[k], guess{p.x + off.x, p.y + off.y};
+            strip[k] = fixed ? model.fixedJoint(p.x, p.y)
+                             : model.joint(k == 0 ? p.x : guess.x, k == 0 ? p.y : guess.y);
+        }
+        for (int k = 1; k < joints; ++k)
+            for (int back = 1; back <= std::min(k, 2); ++back)
+                model.bar(strip[k], strip[k - back], gap(exact[k], exact[k - back]));
+        if (!driven) return;
+        model.bar(d, strip[1], rocker);
+        model.bar(a, strip[0], gap(pivot, tip));
+        model.crank(a, strip[0], linear(0, 90));
+    }
+
+    // Where strip joint k belongs with the crank at `degrees`: the whole strip is one rigid
+    // body with the coupler, which the four-bar's construction places.
+    Point2 expected(int k, double degrees) const {
+        const Point2 b = at(pivot, gap(pivot, tip), degrees * pi / 180);
+        const Point2 c = meet(b, coupler, rockerPivot, rocker, +1);
+        const Point2 b0 = exact[0], c0 = exact[1];
+        const double turned =
+            std::atan2(c.y - b.y, c.x - b.x) - std::atan2(c0.y - b0.y, c0.x - b0.x);
+        const double x = exact[k].x - b0.x, y = exact[k].y - b0.y;
+        return {b.x + x * std::cos(turned) - y * std::sin(turned),
+                b.y + x * std::sin(turned) + y * std::cos(turned)};
+    }
+};
+
+// A loop of more joints than SolveSpace takes at once is put together and moved block after
+// block, each joint from the two placed before it, nearest its first guess.
+TEST(LinkageModel, LargeTrussIsSolvedBlockByBlockAndMoves) {
+    struct Case {
+        const char* what;
+        int joints;
+        double pitch;
+        bool driven, fromFarEnd;
+    };
+    const Case cases[] = {
+        {"2000 joints on a crank", 2000, 1, true, false},
+        {"5000 joints on a crank, numbered from the far end", 5000, 1, true, true},
+        {"2000 joints, the first two fixed", 2000, 1, false, false},
+        // Each joint about 0.03 off the line through the two it hangs from, which lie 3.5
+        // apart: a step's turn of the coupler swings it about them by more than that, so
+        // shifted along but not turned with them it would start nearer the other assembly.
+        {"3000 flat triangles on a crank", 3000, 0.03, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Truss truss(c.joints, c.pitch, c.driven, c.fromFarEnd, {0.02 * c.pitch, -0.01 * c.pitch});
+        const int far = truss.strip.back();
+        double worst = 0, furthest = 0, moved = 0;
+        const std::string said = stderrOf([&] {
+            for (double t : {0.0, 0.5, 1.5, 2.6, 3.7}) {
+                truss.model.update(t);
+                EXPECT_FALSE(truss.model.holding()) << t;
+                worst = std::max(worst, worstStretch(truss.model));
+                const double degrees = c.driven ? 90 * t : 0;
+                for (int k = 0; k < c.joints; ++k)
+                    furthest = std::max(furthest, gap(truss.model.position(truss.strip[k]),
+                                                      truss.expected(k, degrees)));
+                moved = std::max(moved, gap(truss.model.position(far), truss.exact.back()));
+            }
+        });
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(truss.model.loops(), 1);
+        EXPECT_EQ(truss.model.systems(), c.joints - (c.driven ? 1 : 2)); // a block a joint
+        EXPECT_LT(worst, 1e-6);    // every bar, the far joint's too, keeps its length
+        EXPECT_LT(furthest, 1e-8); // every joint where the construction puts it
+        if (c.driven) {
+            // The far end swings round with the coupler: by more than a tenth of the strip.
+            EXPECT_GT(moved, c.joints / 2 * c.pitch / 10);
+        } else {
+            EXPECT_LT(moved, 1e-9);
+        }
+    }
+}
+
+// A loop of more free joints than SolveSpace's solver takes at once is refused, naming what
+// is too large: the loop when it does not split into blocks, or the block of joints that
+// depend on each other when it does. The joints stay as given and the build is not tried
+// again.
+TEST(LinkageModel, LoopOrBlockTooLargeForTheSolverSaysSo) {
+    struct Case {
+        const char* what;
+        int before; // joints of a truss (its first two fixed) that the plate hangs from
+        const char* says;
+        const char* notSays;
+    };
+    const Case cases[] = {
+        // A plate tied to the frame at three places apart moves as one.
+        {"a plate of 1030 joints tied to the frame", 0, "a loop of 1030 free joints", "block"},
+        {"the same plate of 1100 joints behind a truss", 10,
+         "a block of 1100 joints that depend on each other", "1108"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int joints = c.before ? 1100 : 1030;
+        LinkageModel model("large");
+        const int fixedA = model.fixedJoint(-3, 0), fixedB = model.fixedJoint(-3, 2);
+        std::vector<int> truss;
+        auto place = [](int k) { return Point2{-5.0 - 0.5 * k, 0.7 * (k % 2)}; };
+        for (int k = 0; k < c.before; ++k) {
+            const Point2 p = place(k);
+            // The free joints a little off: put together, they would move.
+            truss.push_back(k < 2 ? model.fixedJoint(p.x, p.y) : model.joint(p.x + 0.1, p.y));
+            for (int back = 1; back <= std::min(k, 2); ++back)
+                model.bar(truss[k], truss[k - back], gap(p, place(k - back)));
+        }
+        std::vector<int> plate;
+        for (int k = 0; k < joints; ++k)
+            plate.push_back(model.joint(0.5 * k, 0.7 * (k % 2)));
+        model.plate(plate);
+        model.bar(c.before ? truss.back() : fixedB, plate[0]);
+        model.bar(fixedA, plate[joints / 2]);
+        model.bar(fixedA, plate[joints - 1]);
+        std::vector<Point2> given;
+        for (const LinkageModel::Joint& j : model.joints())
+            given.push_back(j.given);
+        long solves = 0;
+        const std::string said = stderrOf([&] {
+            model.update(0);
+            solves = model.solves();
+            model.update(1);
+            model.update(2);
+        });
+        EXPECT_EQ(lines(said), 1) << said;
+        EXPECT_NE(said.find("linkage 'large'"), std::string::npos) << said;
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_EQ(said.find(c.notSays), std::string::npos) << said;
+        EXPECT_NE(said.find("more than the solver"), std::string::npos) << said;
+        EXPECT_EQ(said.find("near the joints"), std::string::npos) << said;
+        EXPECT_TRUE(model.holding());
+        EXPECT_EQ(model.solves(), solves); // refused once for all
+        double moved = 0;
+        for (size_t j = 0; j < given.size(); ++j)
+            moved = std::max(moved, gap(model.position(static_cast<int>(j)), given[j]));
+        EXPECT_EQ(moved, 0);
+    }
+}
+
+// A loop the solver takes at once is put together by one solve of the whole, as it always
+// was: from rough first guesses, solving its blocks one after another may settle on another
+// assembly. A four-bar's coupler point c carries a dyad e (to fixed f); in both cases here
+// block after block puts e on the other side of the line c-f than the whole solve does.
+TEST(LinkageModel, LoopTheSolverTakesKeepsTheWholeSolvesFirstPose) {
+    struct Case {
+        Point2 c, e; // first guesses
+    };
+    const Case cases[] = {{{1, 0.5}, {2.5, 1.5}}, {{0, 3}, {3, 2.5}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "c (" << c.c.x << ", " << c.c.y << ")");
+        LinkageModel model("dyads");
+        const int a = model.fixedJoint(0, 0), d = model.fixedJoint(4, 0);
+        const int f = model.fixedJoint(6, 3), b = model.joint(1.5, 0);
+        const int jc = model.joint(c.c.x, c.c.y), je = model.joint(c.e.x, c.e.y);
+        model.bar(b, jc, 3);
+        model.bar(d, jc, 2.6);
+        model.bar(jc, je, 3);
+        model.bar(f, je, 2.5);
+        model.crank(a, b, linear(0, 90));
+        // SolveSpace on the whole loop, as the model hands it over.
+        std::vector<Point2> whole;
+        for (const LinkageModel::Joint& j : model.joints())
+            whole.push_back(j.given);
+        LoopSolver solver(
+            {jc, je}, {b, d, f},
+            {{b, jc, 3, "bc"}, {d, jc, 2.6, "dc"}, {jc, je, 3, "ce"}, {f, je, 2.5, "fe"}}, {});
+        ASSERT_EQ(solver.solve(whole, true), SLVS_RESULT_OKAY);
+        // Block after block: c from b and d, then e from c and f, each nearest its guess.
+        Point2 blockC, blockE;
+        ASSERT_TRUE(meetCircles({{1.5, 0}, 3}, {{4, 0}, 2.6}, c.c, blockC));
+        ASSERT_TRUE(meetCircles({blockC, 3}, {{6, 3}, 2.5}, c.e, blockE));
+        ASSERT_GT(gap(blockE, whole[je]), 1); // the case tells the two apart
+
+        const std::string said = stderrOf([&] { model.update(0); });
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(model.systems(), 2); // and then solved in blocks, from that pose
+        EXPECT_LT(gap(model.position(jc), whole[jc]), 1e-9);
+        EXPECT_LT(gap(model.position(je), whole[je]), 1e-9);
+    }
 }
 
 } // namespace

@@ -55,4 +55,47 @@ TEST(SolveOrder, BlocksComeDependenciesFirst) {
     }
 }
 
+// Chains far longer than a call stack is deep: a truss numbered from its far end, where each
+// joint waits on the two after it, and equations that each find their coordinate only by
+// moving every equation matched before them one joint along.
+TEST(SolveOrder, LongChainsSplitIntoOneJointBlocksInOrder) {
+    constexpr int n = 200000;
+    struct Case {
+        const char* what;
+        std::vector<std::vector<int>> equations;
+        bool fromFarEnd; // the blocks come n - 1 first, else 0 first
+    };
+    std::vector<Case> cases(2);
+    cases[0].what = "joint k on joints k + 1 and k + 2, the last two on known ones";
+    cases[0].fromFarEnd = true;
+    for (int k = 0; k < n; ++k) {
+        cases[0].equations.push_back(k + 1 < n ? std::vector<int>{k, k + 1} : std::vector<int>{k});
+        cases[0].equations.push_back(k + 2 < n ? std::vector<int>{k, k + 2} : std::vector<int>{k});
+    }
+    cases[1].what = "joint k + 1 on joint k, listed before joint 0's own two";
+    cases[1].fromFarEnd = false;
+    for (int k = 0; k + 1 < n; ++k)
+        for (int twice = 0; twice < 2; ++twice)
+            cases[1].equations.push_back({k, k + 1});
+    cases[1].equations.push_back({0});
+    cases[1].equations.push_back({0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<SolveBlock> blocks = solveOrder(n, c.equations);
+        ASSERT_EQ(blocks.size(), static_cast<size_t>(n));
+        std::vector<char> solved(n, 0);
+        int wrong = 0;
+        for (int b = 0; b < n; ++b) {
+            const SolveBlock& block = blocks[b];
+            const int expected = c.fromFarEnd ? n - 1 - b : b;
+            wrong += block.joints != std::vector<int>{expected} || block.equations.size() != 2;
+            solved[expected] = 1;
+            for (int e : block.equations)
+                for (int j : c.equations[e])
+                    wrong += !solved[j]; // names only joints solved in it or before it
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 } // namespace
