@@ -610,7 +610,7 @@ int LinkageModel::buildSystems(std::vector<std::string>& said, std::vector<int>&
             frameSolvers.push_back(loop);
             carried.push_back(false);
         } else {
-            addSystems(blocks, false);
+            addSystems(blocks, true);
         }
         if (result != SLVS_RESULT_OKAY) {
             // One line for the linkage: a second loop that fails too says nothing new.
@@ -780,7 +780,7 @@ void carryAlong(const LoopSolver& system, const std::vector<Point2>& from,
         cross += ax * by - ay * bx;
     }
     // The turn's cosine and sine; none when the known joints give no direction (only one).
-    const double length = std::hypot(dot, cross);
+    const double length = std::sqrt(dot * dot + cross * cross); // scene sizes: no overflow
     const double c = length > 0 ? dot / length : 1, s = length > 0 ? cross / length : 0;
     for (int j : system.unknownJoints()) {
         const double x = pose[j].x - was.x, y = pose[j].y - was.y;

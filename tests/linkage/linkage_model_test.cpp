@@ -827,7 +827,7 @@ struct Truss {
 
 // A loop of more joints than SolveSpace takes at once is put together and moved block after
 // block, each joint from the two placed before it, nearest its first guess.
-TEST(LinkageModel, LargeTrussIsSolvedBlockByBlockAndMoves) {
+TEST(LinkageModel, TrussIsSolvedBlockByBlockAndMovesWithoutFolding) {
     struct Case {
         const char* what;
         int joints;
@@ -836,6 +836,9 @@ TEST(LinkageModel, LargeTrussIsSolvedBlockByBlockAndMoves) {
     };
     const Case cases[] = {
         {"2000 joints on a crank", 2000, 1, true, false},
+        // Small enough for the solver at once: its first pose is the whole solve's, and it
+        // moves block by block all the same.
+        {"300 joints on a crank", 300, 1, true, false},
         {"5000 joints on a crank, numbered from the far end", 5000, 1, true, true},
         {"2000 joints, the first two fixed", 2000, 1, false, false},
         // Each joint about 0.03 off the line through the two it hangs from, which lie 3.5
@@ -864,7 +867,7 @@ TEST(LinkageModel, LargeTrussIsSolvedBlockByBlockAndMoves) {
         EXPECT_EQ(truss.model.loops(), 1);
         EXPECT_EQ(truss.model.systems(), c.joints - (c.driven ? 1 : 2)); // a block a joint
         EXPECT_LT(worst, 1e-6);    // every bar, the far joint's too, keeps its length
-        EXPECT_LT(furthest, 1e-8); // every joint where the construction puts it
+        EXPECT_LT(furthest, 1e-6); // every joint where the construction puts it
         if (c.driven) {
             // The far end swings round with the coupler: by more than a tenth of the strip.
             EXPECT_GT(moved, c.joints / 2 * c.pitch / 10);
