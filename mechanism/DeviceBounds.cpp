@@ -34,21 +34,44 @@ Vec4 transformedPoint(const Pose& m, double x, double y, double z) {
 
 namespace {
 
+// A convex polygon of at most 40 corners: the circle's 32 sides cut by a box's 4 sides add
+// at most one corner each. Kept on the stack: framing asks for one per part and sample.
+struct Outline {
+    Point corners[40];
+    int count = 0;
+    void add(Point p) { corners[count++] = p; }
+    const Point* begin() const { return corners; }
+    const Point* end() const { return corners + count; }
+};
+
 // Keeps the part of a convex polygon on the inner side of the line where along(p) = limit
 // (inside: along(p) <= limit).
-template <typename Along>
-std::vector<Point> clipped(const std::vector<Point>& polygon, Along along, double limit) {
-    std::vector<Point> out;
-    for (std::size_t i = 0; i < polygon.size(); ++i) {
-        const Point a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+template <typename Along> Outline clipped(const Outline& polygon, Along along, double limit) {
+    Outline out;
+    for (int i = 0; i < polygon.count; ++i) {
+        const Point a = polygon.corners[i], b = polygon.corners[(i + 1) % polygon.count];
         const double da = along(a) - limit, db = along(b) - limit;
-        if (da <= 0) out.push_back(a);
+        if (da <= 0) out.add(a);
         if ((da < 0 && db > 0) || (da > 0 && db < 0)) {
             const double s = da / (da - db);
-            out.push_back({a.x + (b.x - a.x) * s, a.y + (b.y - a.y) * s});
+            out.add({a.x + (b.x - a.x) * s, a.y + (b.y - a.y) * s});
         }
     }
     return out;
+}
+
+constexpr int circleSides = 32;
+
+// The unit circle's corners, worked out once.
+const Point* unitCircle() {
+    static const std::vector<Point> corners = [] {
+        constexpr double pi = 3.14159265358979323846;
+        std::vector<Point> c;
+        for (int k = 0; k < circleSides; ++k)
+            c.push_back({std::cos(2 * pi * k / circleSides), std::sin(2 * pi * k / circleSides)});
+        return c;
+    }();
+    return corners.data();
 }
 
 // The shape seen along its z axis: its box's rectangle cut to the circle about the axis
@@ -56,18 +79,19 @@ std::vector<Point> clipped(const std::vector<Point>& polygon, Along along, doubl
 // its corners past the teeth; its circle stays where the teeth are. `widened`: the
 // polygon lies around the circle, so it holds every vertex (framing); otherwise inside
 // it, on it at its corners, so no point lies beyond the shape's reach (the floor check).
-std::vector<Point> outlineAroundZ(const ShapeBounds& shape, bool widened) {
+Outline outlineAroundZ(const ShapeBounds& shape, bool widened) {
     const double lowX = shape.low[0], highX = shape.high[0];
     const double lowY = shape.low[1], highY = shape.high[1];
-    std::vector<Point> polygon = {{lowX, lowY}, {highX, lowY}, {highX, highY}, {lowX, highY}};
+    Outline polygon;
+    for (Point p : {Point{lowX, lowY}, Point{highX, lowY}, Point{highX, highY}, Point{lowX, highY}})
+        polygon.add(p);
     if (!(shape.reachAroundZ > 0)) return polygon;
-    constexpr int sides = 32;
     constexpr double pi = 3.14159265358979323846;
-    const double radius = shape.reachAroundZ / (widened ? std::cos(pi / sides) : 1.0);
-    std::vector<Point> circle;
-    for (int k = 0; k < sides; ++k)
-        circle.push_back(
-            {radius * std::cos(2 * pi * k / sides), radius * std::sin(2 * pi * k / sides)});
+    const double radius = shape.reachAroundZ / (widened ? std::cos(pi / circleSides) : 1.0);
+    Outline circle;
+    const Point* unit = unitCircle();
+    for (int k = 0; k < circleSides; ++k)
+        circle.add({radius * unit[k].x, radius * unit[k].y});
     circle = clipped(
         circle, [](Point p) { return p.x; }, highX);
     circle = clipped(
@@ -76,7 +100,7 @@ std::vector<Point> outlineAroundZ(const ShapeBounds& shape, bool widened) {
         circle, [](Point p) { return p.y; }, highY);
     circle = clipped(
         circle, [](Point p) { return -p.y; }, -lowY);
-    return circle.empty() ? polygon : circle;
+    return circle.count == 0 ? polygon : circle;
 }
 
 void addCorners(std::vector<Vec4>& points, KivoDev& device, const Pose& parent, bool widened) {

@@ -81,7 +81,7 @@ FramedView fitPointsInView(const std::vector<Vec4>& points, float azimuth, float
 std::vector<Vec4> deviceCornersOverTime(KivoDev& device, double seconds, double leaveAt,
                                         LowestOverTime* lowest) {
     const double span = std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0;
-    const int steps = static_cast<int>(std::min(std::ceil(span * 30), 1200.0));
+    int steps = static_cast<int>(std::min(std::ceil(span * 30), 1200.0));
     // A carried device moves when its outermost carrier's update says (which may turn
     // the carriers too): that is the update the program's loop calls.
     KivoDev* mover = &device;
@@ -89,6 +89,15 @@ std::vector<Vec4> deviceCornersOverTime(KivoDev& device, double seconds, double 
         mover = mover->carrier;
     std::vector<Vec4> points;
     for (int i = 0; i <= steps; ++i) {
+        if (i == 1) {
+            // A device of many parts is sampled less often, so that what framing holds
+            // stays bounded (about 130 MB for 4 million points): the first sample said how
+            // many points each one adds. Both ends are always sampled.
+            const std::size_t each = std::max<std::size_t>(points.size(), 1);
+            const std::size_t samples = std::max<std::size_t>(mostFramingPoints / each, 2);
+            if (samples - 1 < static_cast<std::size_t>(steps))
+                steps = static_cast<int>(samples) - 1;
+        }
         const double t = steps == 0 ? 0.0 : span * i / steps;
         mover->update(static_cast<float>(t));
         addDeviceCorners(device, points);

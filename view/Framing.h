@@ -3,6 +3,7 @@
 #include "draw/ShapeRecorder.h"
 #include "mechanism/Pose.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -34,11 +35,13 @@ FramedView fitPointsInView(const std::vector<Vec4>& points, float azimuth, float
 
 // Pure (calls the device's update, draws nothing): the corners of the parts' boxes of
 // `device` (addDeviceCorners) over its motion from time 0 to `seconds` (a span, or one
-// cycle of the device), sampled at 30 steps a second and at both ends (1 to 1201 samples).
+// cycle of the device), sampled at 30 steps a second and at both ends (1 to 1201 samples;
+// fewer when they would hold more than mostFramingPoints points, at least the two ends).
 // A carried device is moved by its outermost carrier's update, as a program's loop moves
 // it, and its corners are where its carriers put it. The device is left as update(`leaveAt`)
 // places it. With `lowest`, also finds the part
 // that reaches lowest over those samples, how low and when.
+constexpr std::size_t mostFramingPoints = 4u << 20;
 struct LowestOverTime {
     Kivolet* part = nullptr;
     double z = 0, seconds = 0;

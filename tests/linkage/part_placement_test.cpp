@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <string>
 
 using namespace kivo;
 
@@ -102,3 +105,57 @@ TEST(PartPlacement, WalkerLayersNeverCutThroughEachOther) {
 }
 
 } // namespace
+
+namespace {
+// The layers by their definition, every pair of pieces held against every other in every
+// pose: what the quick search must give exactly.
+std::vector<int> layersByEveryPair(const std::vector<LinkagePiece>& pieces,
+                                   const std::vector<std::vector<Point2>>& poses) {
+    auto apart = [&](size_t i, size_t k) {
+        for (auto [a, b] : pieces[i].segments)
+            for (auto [c, d] : pieces[k].segments) {
+                if (a == c || a == d || b == c || b == d) return true;
+                for (const std::vector<Point2>& pose : poses)
+                    if (segmentsCross(pose[a], pose[b], pose[c], pose[d])) return true;
+            }
+        return false;
+    };
+    std::vector<int> layer(pieces.size(), 0);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        std::vector<int> taken;
+        for (size_t k = 0; k < i; ++k)
+            if (apart(i, k)) taken.push_back(layer[k]);
+        while (std::find(taken.begin(), taken.end(), layer[i]) != taken.end())
+            ++layer[i];
+    }
+    return layer;
+}
+} // namespace
+
+// Random bars and plates among scattered joints, in poses stretched along x, along y and
+// every way, with a joint here and there not a number: the layers are those of every pair
+// held against every other.
+TEST(PartPlacement, LayersAreThoseOfEveryPairHeldAgainstEveryOther) {
+    std::mt19937 random(42);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int trial = 0; trial < 20; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const int joints = 60 + trial * 5;
+        std::uniform_int_distribution<int> anyJoint(0, joints - 1);
+        std::vector<LinkagePiece> pieces(80);
+        for (LinkagePiece& piece : pieces) {
+            const int segments = unit(random) < 0.2 ? 3 : 1; // a plate now and then
+            for (int s = 0; s < segments; ++s)
+                piece.segments.push_back({anyJoint(random), anyJoint(random)});
+        }
+        std::vector<std::vector<Point2>> poses;
+        for (const Point2 stretch : {Point2{10, 1}, Point2{1, 10}, Point2{5, 5}}) {
+            std::vector<Point2> pose;
+            for (int j = 0; j < joints; ++j)
+                pose.push_back({stretch.x * unit(random), stretch.y * unit(random)});
+            if (trial % 4 == 3) pose[trial % joints].x = std::nan("");
+            poses.push_back(pose);
+        }
+        EXPECT_EQ(assignLayers(pieces, poses), layersByEveryPair(pieces, poses));
+    }
+}

@@ -1,5 +1,6 @@
 // Framing and the camera settings for one's own scene: plain values, no GL context.
 #include "controls/Controls.h"
+#include "mechanism/KivoDev.h"
 #include "view/Camera.h"
 #include "view/Framing.h"
 
@@ -7,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
 using namespace kivo;
 
@@ -160,5 +164,56 @@ TEST_F(CameraSettings, WindowSizeStaysWithinScreenAndRenderer) {
         const WindowSize got = boundedWindowSize(c.wanted, c.screen, c.viewport);
         EXPECT_EQ(got.width, c.expected.width) << c.wanted.width;
         EXPECT_EQ(got.height, c.expected.height) << c.wanted.height;
+    }
+}
+
+namespace {
+// Round parts in a row, the last one sliding 10 along y over 4 s: each part gives framing
+// its outline (a circle of 32 sides inside its box) at the bottom and top of its box at
+// every sample, 64 points.
+struct Row : KivoDev {
+    std::vector<std::unique_ptr<Kivolet>> posts;
+    explicit Row(int count) {
+        for (int i = 0; i < count; ++i) {
+            posts.push_back(std::make_unique<Kivolet>());
+            Kivolet& post = *posts.back();
+            post.shapeBounds.known = true;
+            for (int axis = 0; axis < 3; ++axis)
+                post.shapeBounds.low[axis] = -1, post.shapeBounds.high[axis] = 1;
+            post.shapeBounds.reachAroundZ = 0.6;
+            post.setPosition({2.0 * i, 0, 0, 1});
+            adopt(*posts.back());
+        }
+    }
+    void update(float t) override {
+        posts.back()->setPosition({2.0 * (posts.size() - 1), 2.5 * t, 0, 1});
+    }
+};
+} // namespace
+
+// Framing samples a device's motion 30 times a second; a device of so many parts that those
+// samples would hold more than mostFramingPoints is sampled less often, never less than at
+// both ends of the motion.
+TEST(Framing, AManyPartedDeviceIsSampledWithinTheFramingBudget) {
+    Row few(3);
+    const std::size_t each = deviceCornersOverTime(few, 0).size();
+    EXPECT_EQ(deviceCornersOverTime(few, 4).size(), 121 * each); // 30 a second and the end
+    for (const int parts : {20000, 40000}) {
+        SCOPED_TRACE(std::to_string(parts) + " parts");
+        Row many(parts);
+        const std::vector<Vec4> points = deviceCornersOverTime(many, 4);
+        const std::size_t perSample = parts * each / 3;
+        EXPECT_LE(points.size(), std::max<std::size_t>(mostFramingPoints, 2 * perSample));
+        EXPECT_EQ(points.size() % perSample, 0u);
+        EXPECT_GE(points.size(), 2 * perSample);
+        // The sliding part's start and end are both held: its circle (inside its box), drawn
+        // round it, reaches that far from its axis.
+        const double reach = 0.6 / std::cos(3.14159265358979323846 / 32);
+        double lowest = 1e9, highest = -1e9;
+        for (const Vec4& p : points)
+            if (p.x > 2.0 * (parts - 1) - 1)
+                lowest = std::min(lowest, p.y), highest = std::max(highest, p.y);
+        EXPECT_NEAR(lowest, -reach, 1e-9);
+        EXPECT_NEAR(highest, 10 + reach, 1e-9);
     }
 }
