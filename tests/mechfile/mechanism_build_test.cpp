@@ -12,6 +12,7 @@
 #include "mechanism/GearTrain.h"
 #include "mechanism/HandDrive.h"
 #include "mechanism/PartNames.h"
+#include "mechfile/DrawingBudget.h"
 #include "mechfile/MechanismCommand.h"
 #include "mechfile/MechanismFile.h"
 #include "output/GltfExport.h"
@@ -582,4 +583,97 @@ TEST(MechanismFiles, LinkageNamesAndColoursReachThePartsAndTheExport) {
         ++checked;
     }
     EXPECT_EQ(checked, 8); // every named piece's part
+}
+
+namespace {
+
+// The triangles GL draws from a part's lists, the full and the coarse one, as they were
+// recorded (feedback, so nothing the lists hold is guessed).
+long long recordedFacets(const Kivolet& part) {
+    long long sum = 0;
+    for (const int list : {part.listId, part.coarseListId})
+        if (list != 0)
+            sum += static_cast<long long>(drawnTriangles(captureFeedback([list] {
+                                              glCallList(static_cast<GLuint>(list));
+                                          })).size());
+    return sum;
+}
+
+// What a built device and all it carries hold, as the drawing budget counts it from what
+// was recorded: each part's facets and its share, each trace's points.
+long long builtFacets(KivoDev& device) {
+    long long sum = 0;
+    for (Kivolet* part : device.parts) {
+        if (dynamic_cast<KivoDev*>(part)) continue;
+        if (const auto* trace = dynamic_cast<const JointTrace*>(part))
+            sum += trace->capacity();
+        else
+            sum += recordedFacets(*part) + facetsPerPart;
+    }
+    for (KivoDev* carried : device.carried)
+        sum += builtFacets(*carried);
+    return sum;
+}
+
+} // namespace
+
+// What the reader counts for a part is what its constructor records, for every kind and
+// the sizes that change its shape: balls or caps at a rail's ends (a ball from the rod's
+// own diameter up), a pillar's foot, a beam's hub from 8 to 32 facets round and its plates,
+// a gear's teeth (radial feet below 42), its bore, and a bore the hub would not hold.
+TEST(MechanismFiles, TheDrawingBudgetCountsWhatEachPartRecords) {
+    setupTestStage(true, 1, 2);
+    const char* parts[] = {
+        "rail: {length: 3}",
+        "rail: {length: 3, diameter: 0.5, start-ball: 0.5}",
+        "rail: {length: 3, diameter: 0.5, end-ball: 0.49}",
+        "rail: {length: 3, start-ball: 1, end-ball: 1}",
+        "pillar: {height: 3}",
+        "pillar: {height: 3, foot-height: 0}",
+        "tube: {length: 2}",
+        "tube: {length: 2, back-cone: 1, front-cone: 0.5, cone-diameter: 0}",
+        "tube: {length: 2, back-cone: 1}",
+        "tube: {length: 2, front-cone: 1}",
+        "tube: {length: 2, cone-diameter: 0.8}",
+        "beam: {length: 2}",
+        "beam: {length: 2, width: 0.2, hub-diameter: 0.1}",
+        "beam: {length: 2, width: 1, hub-diameter: 1.5}",
+        "beam: {length: 2, width: 3, plate-thickness: 0.2}",
+        "gear: {teeth: 8}",
+        "gear: {teeth: 41}",
+        "gear: {teeth: 42}",
+        "gear: {teeth: 400, module: 1}",
+        "gear: {teeth: 30, bore: 0.5}",
+        "gear: {teeth: 12, module: 0.2, bore: 0.3}",
+    };
+    for (const char* part : parts) {
+        SCOPED_TRACE(part);
+        MechanismDescription d =
+            readMechanismText("parts:\n  - {" + std::string(part) + "}\n", "one.yaml");
+        const long long counted = drawnFacets(d) - facetsPerPart;
+        std::unique_ptr<Mechanism> m = buildMechanism(std::move(d));
+        ASSERT_EQ(m->device().parts.size(), 1u);
+        EXPECT_EQ(recordedFacets(*m->device().parts[0]), counted);
+    }
+}
+
+// Whole files, linkages (bars, plates, pins, sliders, pistons, traces) and planet carriers
+// included: what the reader counts is what the built mechanism records.
+TEST(MechanismFiles, TheDrawingBudgetOfAFileIsWhatItBuilds) {
+    setupTestStage(true, 1, 2);
+    const std::string files[] = {
+        exampleFile("engine.yaml"),
+        exampleFile("fourbar.yaml"),
+        exampleFile("walker.yaml"),
+        exampleFile("geartrain.yaml"),
+        std::string(KIVO_SOURCE_DIR) + "/tests/mechfile/files/everything.yaml",
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const long long counted = drawnFacets(readMechanismFile(file));
+        std::unique_ptr<Mechanism> m = loadMechanism(file);
+        EXPECT_EQ(builtFacets(m->device()), counted);
+        // Far within the budget: the walker, the largest, asks for a fiftieth of it.
+        EXPECT_LT(counted * 20, mostDrawnFacets);
+    }
 }
