@@ -12,10 +12,10 @@ namespace kivo {
 // small rails would record lists of gigabytes for minutes; the total is bounded instead.
 
 // What a part costs besides its facets, counted as facets. Its lists and their runs by image
-// take a few kB beside their facets' 25 to 65 bytes each, but recording each list takes
-// longer the more lists there are (Mesa searches its store of small lists for room): 7000
-// small parts build in 0.5 s, 32000 in 16 s. This share keeps the count of parts a file
-// may hold where building them stays within the time the facets are allowed.
+// take a few kB beside their facets' 25 to 65 bytes each, but recording a list takes longer
+// the more lists there are (Mesa searches its lists' store for room): 4000 small parts build
+// in 0.35 s, 32000 in 16 s. This share keeps the parts a file may hold few enough that they
+// build in about the time the facets are allowed.
 constexpr long long facetsPerPart = 500;
 // The most a file may ask for: about 90 gears of 400 teeth, built in some 2 s into 200 MB
 // of lists (docs/mechanism-files.md, Limits).
