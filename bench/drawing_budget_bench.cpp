@@ -56,8 +56,8 @@ struct Case {
 
 // The largest file of one part repeated that the budget lets through.
 std::string largestOf(const std::string& part) {
-    const MechanismDescription one = readMechanismText(copiesOf(part, 1), "one.yaml");
-    return copiesOf(part, static_cast<int>(mostDrawnFacets / drawnFacets(one)));
+    return copiesOf(part,
+                    static_cast<int>(mostDrawnFacets / drawnFacets(copiesOf(part, 1), "one.yaml")));
 }
 } // namespace
 
@@ -92,11 +92,11 @@ int main(int argc, char** argv) {
     for (const Case& c : cases) {
         if (only == "files") break;
         // As many as asked, but no more than the budget lets a file hold.
-        const long long one = drawnFacets(readMechanismText(copiesOf(c.part, 1), "one.yaml"));
+        const long long one = drawnFacets(copiesOf(c.part, 1), "one.yaml");
         const int copies = static_cast<int>(std::min<long long>(c.copies, mostDrawnFacets / one));
-        MechanismDescription description =
-            readMechanismText(copiesOf(c.part, copies), "bench.yaml");
-        const double counted = static_cast<double>(drawnFacets(description)) / copies;
+        const std::string text = copiesOf(c.part, copies);
+        const double counted = static_cast<double>(drawnFacets(text, "bench.yaml")) / copies;
+        MechanismDescription description = readMechanismText(text, "bench.yaml");
         glFinish();
         const double before = heapInUse();
         const auto start = std::chrono::steady_clock::now();
@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
     if (only != "parts") {
         std::printf("\n# example  counted_facets  share_of_budget\n");
         for (const char* name : {"engine.yaml", "fourbar.yaml", "walker.yaml", "geartrain.yaml"}) {
-            const long long counted = drawnFacets(readMechanismFile(examples + name));
+            const long long counted =
+                drawnFacets(readMechanismBytes(examples + name), examples + name);
             std::printf("%-14s %8lld %8.4f\n", name, counted,
                         static_cast<double>(counted) / mostDrawnFacets);
         }

@@ -6,8 +6,6 @@
 #include "mechanism/Rail.h"
 #include "mechanism/Tube.h"
 
-#include <algorithm>
-
 namespace kivo {
 
 namespace {
@@ -72,53 +70,6 @@ int PinCount::addPiece(const std::vector<int>& joints) {
         pins += ++piecesAt[static_cast<std::size_t>(joint)] == 2;
     }
     return pins;
-}
-
-namespace {
-long long linkageFacets(const LinkageDescription& l) {
-    const LinkageModel& model = l.model;
-    long long sum = 0;
-    PinCount pins;
-    // Bars and plates in the model's order: a plate's bars follow each other.
-    const std::vector<LinkageModel::Bar>& bars = model.bars();
-    for (std::size_t b = 0; b < bars.size(); ++b) {
-        sum += barFacets(l.look);
-        if (bars[b].plate >= 0 && b > 0 && bars[b - 1].plate == bars[b].plate) continue;
-        std::vector<int> joints;
-        for (std::size_t k = b; k < bars.size(); ++k) {
-            if (k > b && (bars[b].plate < 0 || bars[k].plate != bars[b].plate)) break;
-            for (const int j : {bars[k].a, bars[k].b})
-                if (std::find(joints.begin(), joints.end(), j) == joints.end()) joints.push_back(j);
-        }
-        sum += pins.addPiece(joints) * pinFacets(l.look);
-    }
-    for (const LinkageModel::Slider& s : model.sliders())
-        sum += sliderFacets(l.look) + pins.addPiece({s.joint}) * pinFacets(l.look);
-    for (const auto& trace : l.traces)
-        sum += traceFacets(trace.second);
-    return sum;
-}
-
-long long deviceFacets(const DeviceDescription& d) {
-    long long sum = 0;
-    for (const PartDescription& p : d.parts)
-        sum += drawnFacets(p);
-    for (const LinkageDescription& l : d.linkages)
-        sum += linkageFacets(l);
-    for (const DeviceDescription& child : d.devices) {
-        if (!child.planets) {
-            sum += deviceFacets(child);
-            continue;
-        }
-        for (const PartDescription& p : d.parts)
-            if (p.name == child.sun) sum += planetCarrierFacets(p, child.planetTeeth);
-    }
-    return sum;
-}
-} // namespace
-
-long long drawnFacets(const MechanismDescription& description) {
-    return deviceFacets(description.top);
 }
 
 } // namespace kivo

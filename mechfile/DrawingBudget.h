@@ -3,6 +3,9 @@
 #include "linkage/Linkage.h"
 #include "mechfile/Description.h"
 
+#include <string>
+#include <vector>
+
 namespace kivo {
 
 // What a mechanism file asks to be drawn, known while it is read (pure, no GL): the facets
@@ -46,7 +49,9 @@ class PinCount {
     std::vector<int> piecesAt; // by joint
 };
 
-// Everything a read description asks to be drawn, added up as the reader adds it.
-long long drawnFacets(const MechanismDescription& description);
+// What the text of a mechanism file asks to be drawn, as the reader adds it up (the reader
+// is where it is defined); throws
+// MechanismFileError as readMechanismText does (`fileName` is only what errors call it).
+long long drawnFacets(const std::string& text, const std::string& fileName);
 
 } // namespace kivo

@@ -81,6 +81,8 @@ class Reader {
         return d;
     }
 
+    long long drawn() const { return drawnSoFar; }
+
   private:
     YamlReader yaml;
     const std::string& text;
@@ -1092,7 +1094,10 @@ MechanismFileError::MechanismFileError(std::string file_, int line_, int column_
                          std::to_string(column_) + ": " + escapedForOneLine(message_)),
       file(std::move(file_)), line(line_), column(column_), message(std::move(message_)) {}
 
-MechanismDescription readMechanismText(const std::string& text, const std::string& fileName) {
+namespace {
+// readMechanismText, and what the file asks to be drawn (into `drawn`).
+MechanismDescription readText(const std::string& text, const std::string& fileName,
+                              long long& drawn) {
     if (text.size() > mostMechanismFileBytes)
         throw MechanismFileError(fileName, 1, 1,
                                  "the file is larger than " +
@@ -1118,12 +1123,26 @@ MechanismDescription readMechanismText(const std::string& text, const std::strin
     }
     try {
         Reader reader(fileName, text);
-        return reader.read(root);
+        MechanismDescription d = reader.read(root);
+        drawn = reader.drawn();
+        return d;
     } catch (const YAML::Exception& e) {
         // Reading a node the way the loader does not expect (an alias to nothing, a bad
         // conversion): still a message at a place, never a crash.
         throw MechanismFileError(fileName, e.mark.line + 1, e.mark.column + 1, e.msg);
     }
+}
+} // namespace
+
+MechanismDescription readMechanismText(const std::string& text, const std::string& fileName) {
+    long long drawn = 0;
+    return readText(text, fileName, drawn);
+}
+
+long long drawnFacets(const std::string& text, const std::string& fileName) {
+    long long drawn = 0;
+    readText(text, fileName, drawn);
+    return drawn;
 }
 
 std::string readMechanismBytes(const std::string& path) {

@@ -66,9 +66,7 @@ std::string aliasBomb() {
 }
 
 // What a file asks to be drawn, as the reader counts it.
-long long facetsOf(const std::string& text) {
-    return drawnFacets(readMechanismText(text, "counted.yaml"));
-}
+long long facetsOf(const std::string& text) { return drawnFacets(text, "counted.yaml"); }
 
 // The rails of aliasBomb run past the drawing budget in the device whose alias brings the
 // one too many: that alias (its line from 104 on, as d1 is) is the place said.

@@ -648,10 +648,9 @@ TEST(MechanismFiles, TheDrawingBudgetCountsWhatEachPartRecords) {
     };
     for (const char* part : parts) {
         SCOPED_TRACE(part);
-        MechanismDescription d =
-            readMechanismText("parts:\n  - {" + std::string(part) + "}\n", "one.yaml");
-        const long long counted = drawnFacets(d) - facetsPerPart;
-        std::unique_ptr<Mechanism> m = buildMechanism(std::move(d));
+        const std::string text = "parts:\n  - {" + std::string(part) + "}\n";
+        const long long counted = drawnFacets(text, "one.yaml") - facetsPerPart;
+        std::unique_ptr<Mechanism> m = buildMechanism(readMechanismText(text, "one.yaml"));
         ASSERT_EQ(m->device().parts.size(), 1u);
         EXPECT_EQ(recordedFacets(*m->device().parts[0]), counted);
     }
@@ -661,17 +660,27 @@ TEST(MechanismFiles, TheDrawingBudgetCountsWhatEachPartRecords) {
 // included: what the reader counts is what the built mechanism records.
 TEST(MechanismFiles, TheDrawingBudgetOfAFileIsWhatItBuilds) {
     setupTestStage(true, 1, 2);
-    const std::string files[] = {
-        exampleFile("engine.yaml"),
-        exampleFile("fourbar.yaml"),
-        exampleFile("walker.yaml"),
-        exampleFile("geartrain.yaml"),
-        std::string(KIVO_SOURCE_DIR) + "/tests/mechfile/files/everything.yaml",
-    };
-    for (const std::string& file : files) {
-        SCOPED_TRACE(file);
-        const long long counted = drawnFacets(readMechanismFile(file));
-        std::unique_ptr<Mechanism> m = loadMechanism(file);
+    std::vector<std::pair<std::string, std::string>> files; // name, text
+    for (const std::string& path :
+         {exampleFile("engine.yaml"), exampleFile("fourbar.yaml"), exampleFile("walker.yaml"),
+          exampleFile("geartrain.yaml"),
+          std::string(KIVO_SOURCE_DIR) + "/tests/mechfile/files/everything.yaml"})
+        files.push_back({path, readMechanismBytes(path)});
+    // A crank that turns a bar already there adds no piece and no pin; a slider meets a bar
+    // at its joint, where the pin goes; a plate is one piece, pinned where a bar meets it.
+    files.push_back({"a crank on a bar already there", R"(linkages:
+  - name: press
+    fixed: {a: [0, 0], d: [4, 0], left: [-5, -3], right: [5, -3]}
+    joints: {b: [1, 0], c: [3, 2], tip: [3.5, 4], ram: [2, -3]}
+    bars: {arm: [a, b], rocker: [d, c], link: [tip, ram]}
+    plates: {coupler: [b, c, tip]}
+    sliders: {guide: {joint: ram, line: [left, right]}}
+    cranks: {drive: {pivot: a, tip: b, rate: 90}}
+)"});
+    for (const auto& [name, text] : files) {
+        SCOPED_TRACE(name);
+        const long long counted = drawnFacets(text, name);
+        std::unique_ptr<Mechanism> m = buildMechanism(readMechanismText(text, name));
         EXPECT_EQ(builtFacets(m->device()), counted);
         // Far within the budget: the walker, the largest, asks for a fiftieth of it.
         EXPECT_LT(counted * 20, mostDrawnFacets);
