@@ -49,9 +49,9 @@ class PinCount {
     std::vector<int> piecesAt; // by joint
 };
 
-// What the text of a mechanism file asks to be drawn, as the reader adds it up (the reader
-// is where it is defined); throws
-// MechanismFileError as readMechanismText does (`fileName` is only what errors call it).
+// What the text of a mechanism file asks to be drawn, as the reader adds it up (it is
+// defined with the reader); throws MechanismFileError as readMechanismText does
+// (`fileName` is only what errors call it).
 long long drawnFacets(const std::string& text, const std::string& fileName);
 
 } // namespace kivo
