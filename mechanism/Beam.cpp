@@ -21,6 +21,15 @@ int hubSegments(float hubDiameter) {
 }
 } // namespace
 
+long long Beam::facets(float width, float hubDiameter, float plateThickness) {
+    const long long n =
+        hubSegments(atLeast(hubDiameter, static_cast<double>(width) + plateThickness + 0.1));
+    // Each hub a side (2n triangles) and two caps (n each), each plate a side and one cap;
+    // the box's four long faces two triangles each.
+    const long long hub = 4 * n + (plateThickness > 0 ? 2 * 3 * n : 0);
+    return 2 * hub + 4 * 2;
+}
+
 Beam::Beam(float length, float width, float thickness, float hubDiameter, float hubHeight,
            float plateThickness)
     : width(width), length(length), thickness(thickness),

@@ -20,6 +20,10 @@ class Beam : public Kivolet {
     // Issues the shape's GL calls in the local frame; the constructor records them once
     // into listId, which is what draw replays.
     void drawShape();
+    // The facets its list draws for these sizes (triangles; one whose corners coincide draws
+    // nothing and is not one), known before anything is built (a file's drawing budget).
+    // The textured style's, which holds the most.
+    static long long facets(float width, float hubDiameter, float plateThickness);
 
   private:
     void drawHub();

@@ -64,10 +64,30 @@ Gear::Gear(int teeth, float module, float faceWidth, float bore)
         listId = recordList([] {});
 }
 
-double Gear::hubRadius() const {
+double Gear::hubRadiusFor(const GearProfile& profile, double bore) {
     // About twice the bore, at least a module more; well inside the tooth roots.
-    const double wanted = std::max(static_cast<double>(bore), 0.5 * bore + module);
-    return std::min(wanted, 0.7 * profile().rootRadius());
+    const double wanted = std::max(bore, 0.5 * bore + profile.module);
+    return std::min(wanted, 0.7 * profile.rootRadius());
+}
+
+long long Gear::facets(int teeth, float module, float bore) {
+    if (!usableSize(module)) return 0;
+    const GearProfile gear{drawnGearTeeth(teeth), module};
+    // The bore the constructor keeps: one that leaves a hub, else none.
+    const bool bored = bore > 0 && !(bore * 0.5 >= hubRadiusFor(gear, bore));
+    // Per tooth the outline holds the gap's middle, each flank's points, and a radial foot
+    // at each side where the roots lie below the base circle (gearOutline).
+    const bool feet = gear.rootRadius() < gear.baseRadius();
+    auto shape = [&](long long flankPoints, long long n) {
+        const long long perTooth = 2 * flankPoints + 1 + (feet ? 2 : 0);
+        // Both faces (the ring from the hub to the roots, each tooth's polygon) and the
+        // flanks (a quad per outline point) make 4 triangles per outline point, and 2 per
+        // hub facet; the hub's two walls 2n each, its two rings n each round a solid
+        // centre (the other half meet at the axis and cover nothing) or 2n each and a bore
+        // wall of 2n round a hole.
+        return 4 * gear.teeth * perTooth + 2 * n + 4 * n + (bored ? 6 * n : 2 * n);
+    };
+    return shape(fullFlankPoints, fullSegments) + shape(coarseFlankPoints, coarseSegments);
 }
 
 double Gear::coarseDeparture() const {
@@ -92,7 +112,7 @@ void Gear::drawShape(bool coarse) {
         drawGear({profile(), faceWidth, 0.5 * bore, hubRadius(), hubWidth()}, coarseFlankPoints);
         return;
     }
-    useSegments(24, 12);
+    useSegments(fullSegments, 12);
     drawGear({profile(), faceWidth, 0.5 * bore, hubRadius(), hubWidth()},
              cartoonStyle ? 4 : fullFlankPoints);
 }

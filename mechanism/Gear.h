@@ -18,7 +18,8 @@ class Gear : public Kivolet {
     Gear(int teeth, float module, float faceWidth, float bore);
 
     GearProfile profile() const { return {teeth, module}; }
-    double hubRadius() const;
+    double hubRadius() const { return hubRadiusFor(profile(), bore); }
+    static double hubRadiusFor(const GearProfile& profile, double bore);
     double hubWidth() const { return 1.5 * faceWidth; }
     // t = 1 and t = -1 are the two ends of the hub, t = 0 the centre.
     Vec4 pointAt(double t) override;
@@ -27,7 +28,13 @@ class Gear : public Kivolet {
     // (coarseFlankPoints up each flank, coarseSegments round hub and bore) into
     // coarseListId, which draw replays instead while the gear is small on screen.
     void drawShape(bool coarse = false);
-    static constexpr int fullFlankPoints = 7, coarseFlankPoints = 2, coarseSegments = 12;
+    static constexpr int fullFlankPoints = 7, coarseFlankPoints = 2;
+    static constexpr int fullSegments = 24, coarseSegments = 12;
+    // The facets both its lists draw for these sizes (triangles; one whose corners coincide
+    // draws nothing and is not one), known before anything is built (a file's drawing
+    // budget). The textured style's, which holds the most. They grow with the teeth; the
+    // module changes none.
+    static long long facets(int teeth, float module, float bore);
     // How far the coarse shape strays from the full one at most, in the gear's units.
     double coarseDeparture() const;
 };

@@ -19,13 +19,19 @@ Pillar::Pillar(float height, float diameter, float baseHeight, float baseDiamete
         *this, [this] { drawShape(); }, {}, baseHeight > 0 ? Surface::closed : Surface::open);
 }
 
+long long Pillar::facets(float baseHeight) {
+    // The shaft's side (a strip of 2n triangles) and its top (a fan of n); the foot alike,
+    // capped below.
+    return (baseHeight > 0 ? 2 : 1) * 3LL * segments;
+}
+
 Vec4 Pillar::pointAt(double t) {
     recompute();
     return pointAlong(t * height, pose.column(2));
 }
 
 void Pillar::drawShape() {
-    useSegments(24, 8);
+    useSegments(segments, 8);
     const float around = static_cast<float>(pi * diameter);
     const float a = static_cast<float>(baseHeight / around);
     const float b = static_cast<float>(height / around);

@@ -16,6 +16,11 @@ class Pillar : public Kivolet {
     // Issues the shape's GL calls in the local frame; the constructor records them once
     // into listId, which is what draw replays.
     void drawShape();
+    static constexpr int segments = 24; // round the column (textured style)
+    // The facets its list draws (triangles; one whose corners coincide draws nothing and is
+    // not one), known before anything is built (a file's drawing budget). The textured
+    // style's, which holds the most.
+    static long long facets(float baseHeight);
 };
 
 } // namespace kivo

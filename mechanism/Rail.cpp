@@ -36,6 +36,18 @@ double Rail::coarseDeparture() const {
     return 0.5 * widest() * (1 - std::cos(3.141592653589793 / coarseSegments));
 }
 
+long long Rail::facets(float diameter, float startBallDiameter, float endBallDiameter) {
+    // Per round of n facets: the rod's side (a strip of 2n triangles), and at each end a
+    // ball (n / 2 bands of 2n) or a flat cap (a fan of n), as drawShape chooses them.
+    auto shape = [&](long long n) {
+        long long sum = 2 * n;
+        for (const float ball : {startBallDiameter, endBallDiameter})
+            sum += ball >= diameter ? n / 2 * 2 * n : n;
+        return sum;
+    };
+    return shape(fullSegments) + shape(coarseSegments);
+}
+
 Vec4 Rail::pointAt(double t) {
     recompute();
     return pointAlong(t * length, pose.column(2));
@@ -45,7 +57,7 @@ void Rail::drawShape(bool coarse) {
     if (coarse)
         useSegments(coarseSegments, coarseSegments);
     else
-        useSegments(24, 8);
+        useSegments(fullSegments, 8);
     recorder::colour(0.8f, 0.7f, 0.6f, 1.0f);
     bindTexture(bodyTexture);
     setTextureScale(1);

@@ -18,7 +18,11 @@ class Rail : public Kivolet {
     // coarseSegments round rod and balls into coarseListId, drawn while the rail is so small
     // on screen that the two cannot be told apart (DetailBySize.h).
     void drawShape(bool coarse = false);
-    static constexpr int coarseSegments = 12;
+    static constexpr int fullSegments = 24, coarseSegments = 12;
+    // The facets both its lists draw for these sizes (triangles; one whose corners coincide
+    // draws nothing and is not one), known before anything is built (a file's drawing
+    // budget). The textured style's, which holds the most; the length changes none.
+    static long long facets(float diameter, float startBallDiameter, float endBallDiameter);
 
   private:
     double widest() const; // of rod and balls

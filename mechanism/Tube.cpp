@@ -19,13 +19,25 @@ Tube::Tube(float length, float diameter, float backConeLength, float coneEndDiam
     recordShape(*this, [this] { drawShape(); });
 }
 
+long long Tube::facets(float diameter, float backConeLength, float coneEndDiameter,
+                       float frontConeLength) {
+    // Three open sides, a strip of 2n triangles each. A cone of no length that keeps the
+    // diameter has one rim on the other: its triangles' corners coincide, unless its texture
+    // differs from rim to rim (the front cone's is stretched by the back cone's length).
+    const long long side = 2LL * segments;
+    const bool straight = coneEndDiameter == diameter;
+    const bool back = !(backConeLength == 0 && straight);
+    const bool front = !(frontConeLength == 0 && straight && backConeLength == 0);
+    return side * (1 + back + front);
+}
+
 Vec4 Tube::pointAt(double t) {
     recompute();
     return pointAlong(t * length * 0.5, pose.column(2));
 }
 
 void Tube::drawShape() {
-    useSegments(24, 8);
+    useSegments(segments, 8);
     const float around = static_cast<float>(pi * diameter);
     // Both cones take their texture factor from the back cone.
     const float e = static_cast<float>(0.5 * backConeLength / around);

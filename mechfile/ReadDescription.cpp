@@ -2,6 +2,7 @@
 // linkage put together, before anything is built.
 #include "draw/GearProfile.h"
 #include "draw/Report.h"
+#include "mechfile/DrawingBudget.h"
 #include "mechfile/MechanismFile.h"
 #include "mechfile/YamlFields.h"
 #include "view/Camera.h"
@@ -42,6 +43,9 @@ const std::vector<std::string> motionKeys = joined(driverMotionKeys, {"follow", 
 
 std::string quoted(const std::string& name) { return "'" + name + "'"; }
 
+FilePlace writtenPlace(const std::string& text, FilePlace container, std::size_t index,
+                       const std::string& key = {});
+
 // What a name stands for across the file (parts, devices, linkages and drivers share one
 // set of names, so that any of them can be named alone).
 struct NameEntry {
@@ -52,7 +56,8 @@ struct NameEntry {
 
 class Reader {
   public:
-    explicit Reader(const std::string& fileName) : yaml(fileName) {}
+    Reader(const std::string& fileName, const std::string& fileText)
+        : yaml(fileName), text(fileText) {}
 
     MechanismDescription read(const YAML::Node& root) {
         MechanismDescription d;
@@ -79,11 +84,15 @@ class Reader {
         return d;
     }
 
+    long long drawn() const { return drawnSoFar; }
+
   private:
     YamlReader yaml;
+    const std::string& text;
     std::map<std::string, NameEntry> names;
     std::vector<std::string> nameOrder;
     int elements = 0;
+    long long drawnSoFar = 0; // facets, as DrawingBudget counts them
     FilePlace frameDevicePlace;
 
     void count(const YAML::Node& at, int n = 1) {
@@ -91,6 +100,50 @@ class Reader {
         if (elements > mostElements)
             yaml.fail(at, "more than " + std::to_string(mostElements) +
                               " parts, joints and bars: too many to build");
+    }
+
+    // Adds what a piece will draw to what the file asks for so far, in the order the file is
+    // read; the piece that takes it past the budget is the mistake, said at its place. What
+    // and where that is are asked only then (`blame`): finding an alias's use reads the file
+    // again.
+    struct Blame {
+        FilePlace place;
+        std::string what;
+    };
+    void draw(long long facets, const std::function<Blame()>& blame) {
+        drawnSoFar += facets;
+        if (drawnSoFar <= mostDrawnFacets) return;
+        const Blame b = blame();
+        yaml.fail(b.place, b.what + " takes the drawing past its budget of " +
+                               std::to_string(mostDrawnFacets) + " facets (this file asks for " +
+                               std::to_string(drawnSoFar) +
+                               " so far); fewer parts, gears of fewer teeth or shorter traces "
+                               "keep it drawn within seconds");
+    }
+    void draw(long long facets, FilePlace at, const std::string& what) {
+        draw(facets, [&] { return Blame{at, what}; });
+    }
+
+    // A part read from the list of `device`'s parts. Where an alias repeats the part, or the
+    // whole list, the alias is the place to say.
+    void drawPart(const PartDescription& p, const YAML::Node& device, const YAML::Node& list,
+                  std::size_t index) {
+        draw(drawnFacets(p), [&] {
+            static const char* kinds[] = {"pillar", "rail", "tube", "beam", "gear"};
+            const std::string kind = kinds[p.kind];
+            const std::string what = p.name.empty() ? "a " + kind : kind + " " + quoted(p.name);
+            auto said = [](FilePlace at) {
+                return std::to_string(at.line) + ":" + std::to_string(at.column);
+            };
+            const FilePlace listAt = YamlReader::placeOf(list);
+            const FilePlace written = writtenPlace(text, YamlReader::placeOf(device), 0, "parts");
+            if (written.line > 0 && said(written) != said(listAt))
+                return Blame{written, what + " (of the parts repeated from " + said(listAt) + ")"};
+            const FilePlace item = writtenPlace(text, listAt, index);
+            if (item.line > 0 && said(item) != said(p.place))
+                return Blame{item, what + " (repeating the one at " + said(p.place) + ")"};
+            return Blame{p.place, what};
+        });
     }
 
     void addName(const std::string& name, NameEntry entry) {
@@ -180,8 +233,11 @@ class Reader {
         if (f.has("parts")) {
             const YAML::Node list = f["parts"];
             if (!list.IsSequence()) yaml.fail(list, "parts: expected a list of parts");
-            for (const YAML::Node& item : list)
+            std::size_t index = 0;
+            for (const YAML::Node& item : list) {
                 d.parts.push_back(readPart(item));
+                drawPart(d.parts.back(), f.node(), list, index++);
+            }
         }
         if (f.has("linkages")) {
             const YAML::Node list = f["linkages"];
@@ -195,8 +251,16 @@ class Reader {
             if (depth >= mostNestedDevices)
                 yaml.fail(list, "devices: more than " + std::to_string(mostNestedDevices) +
                                     " devices inside each other");
-            for (const YAML::Node& item : list)
+            for (const YAML::Node& item : list) {
                 d.devices.push_back(readDevice(item, depth + 1));
+                // Planets take their sizes from their sun, a part of this device (read by now).
+                const DeviceDescription& carrier = d.devices.back();
+                if (!carrier.planets) continue;
+                const PartDescription* sun = partIn(d, carrier.sun);
+                if (sun && sun->kind == PartDescription::gear)
+                    draw(planetCarrierFacets(*sun, carrier.planetTeeth), carrier.place,
+                         "planet carrier " + quoted(carrier.name));
+            }
         }
     }
 
@@ -437,7 +501,21 @@ class Reader {
     struct LinkageNames {
         std::map<std::string, int> joints;
         std::map<std::string, FilePlace> pieces; // bars, plates, sliders, drivers
+        PinCount pins;
     };
+
+    // What a linkage's piece, named by `key`, will draw: the beams of the bars it added to
+    // the model, its slider's track and block, and the pins where it meets other pieces at
+    // `joints` (none for a crank that turns a bar already there).
+    void drawPiece(const LinkageDescription& l, LinkageNames& n, const YAML::Node& key,
+                   const char* kind, std::size_t newBars, int sliders,
+                   const std::vector<int>& joints) {
+        const long long facets = static_cast<long long>(newBars) * barFacets(l.look) +
+                                 sliders * sliderFacets(l.look) +
+                                 n.pins.addPiece(joints) * pinFacets(l.look);
+        draw(facets, YamlReader::placeOf(key),
+             std::string(kind) + " " + quoted(key.Scalar()) + " of linkage " + quoted(l.name));
+    }
 
     int jointNamed(const LinkageNames& n, const YAML::Node& node, const std::string& what) {
         const std::string name = yaml.name(node, what);
@@ -543,9 +621,12 @@ class Reader {
                     if (a == b) yaml.fail(v[1], name + ": a bar joins two different joints");
                     const double length =
                         lengthGiven ? yaml.numberIn(lengthNode, name, 0, 1e6, true) : -1;
+                    const std::size_t barsBefore = model.bars().size();
                     const int bar = modelCall(entry.first, name, [&] {
                         return length > 0 ? model.bar(a, b, length, name) : model.bar(a, b, name);
                     });
+                    drawPiece(l, n, entry.first, "bar", model.bars().size() - barsBefore, 0,
+                              {a, b});
                     l.rideableBars.push_back({name, bar});
                     if (m) readPieceColour(*m, LinkageDescription::bar, bar, l);
                 }
@@ -573,6 +654,8 @@ class Reader {
                     const std::size_t barsBefore = model.bars().size();
                     const int plate =
                         modelCall(entry.first, name, [&] { return model.plate(joints, name); });
+                    drawPiece(l, n, entry.first, "plate", model.bars().size() - barsBefore, 0,
+                              joints);
                     l.rideableBars.push_back({name, static_cast<int>(barsBefore)});
                     if (m) readPieceColour(*m, LinkageDescription::plate, plate, l);
                 }
@@ -587,6 +670,7 @@ class Reader {
                     const int a = ends.first, b = ends.second;
                     const int slider = modelCall(entry.first, name,
                                                  [&] { return model.slider(joint, a, b, name); });
+                    drawPiece(l, n, entry.first, "slider", 0, 1, {joint});
                     readPieceColour(s, LinkageDescription::slider, slider, l);
                 }
             if (key == "cranks")
@@ -604,10 +688,14 @@ class Reader {
                         yaml.fail(c["pivot"], "pivot: a crank turns about a fixed joint");
                     const Point2 p = model.position(pivot), t = model.position(tip);
                     const double drawn = std::atan2(t.y - p.y, t.x - p.x) * 180 / pi;
+                    const std::size_t barsBefore = model.bars().size();
                     const int driver = addDriver(entry.first, c, drawn, "crank", l,
                                                  [&](const DriverFunction& angle) {
                                                      return model.crank(pivot, tip, angle, name);
                                                  });
+                    const std::size_t newBars = model.bars().size() - barsBefore;
+                    drawPiece(l, n, entry.first, "crank", newBars, 0,
+                              newBars ? std::vector<int>{pivot, tip} : std::vector<int>{});
                     l.rideableBars.push_back({name, model.crankBar(driver)});
                     readPieceColour(c, LinkageDescription::bar, model.crankBar(driver), l);
                 }
@@ -634,6 +722,7 @@ class Reader {
                     addDriver(entry.first, c, drawn, "slide", l, [&](const DriverFunction& place) {
                         return model.slide(joint, a, b, place, name);
                     });
+                    drawPiece(l, n, entry.first, "slide", 0, 1, {joint});
                     readPieceColour(c, LinkageDescription::slider,
                                     static_cast<int>(model.sliders().size()) - 1, l);
                 }
@@ -689,14 +778,23 @@ class Reader {
     }
 
     void readTraces(const YAML::Node& node, const LinkageNames& n, LinkageDescription& l) {
+        // Each trace is drawn at its joint's name in the list.
+        auto drawTrace = [&](const YAML::Node& joint) {
+            draw(traceFacets(l.traces.back().second), YamlReader::placeOf(joint),
+                 "the trace of joint " + quoted(joint.Scalar()) + " of linkage " + quoted(l.name));
+        };
         if (node.IsSequence()) {
-            for (const YAML::Node& j : node)
+            for (const YAML::Node& j : node) {
                 l.traces.push_back({jointNamed(n, j, "trace"), 720});
+                drawTrace(j);
+            }
         } else if (node.IsMap()) {
-            for (const auto& entry : node)
+            for (const auto& entry : node) {
                 l.traces.push_back(
                     {jointNamed(n, entry.first, "trace"),
                      yaml.integerIn(entry.second, "trace", 2, JointTrace::mostPoints)});
+                drawTrace(entry.first);
+            }
         } else {
             yaml.fail(node, "trace: a list of joints, or a map of joints to the points kept");
         }
@@ -870,6 +968,70 @@ class Reader {
     }
 };
 
+// Where a node the reader met is written, found again in the text: an alias's node carries
+// the place of what it repeats, not the alias's. The item `index` (from 0) of the list that
+// begins at `container`, or with a `key`, that key's value in the map that begins there.
+// Line 0 when the text holds no such thing.
+FilePlace writtenPlace(const std::string& text, FilePlace container, std::size_t index,
+                       const std::string& key) {
+    struct Children : YAML::EventHandler {
+        FilePlace container, found;
+        std::size_t index = 0, seen = 0;
+        std::string key;
+        bool keyFound = false;
+        int depth = 0, inside = -1; // the container's depth while inside it
+        struct Found {};            // thrown to stop reading the text once it is
+        void child(const YAML::Mark& mark, const std::string* scalar) {
+            if (inside < 0 || depth != inside + 1) return;
+            const std::size_t number = seen++;
+            if (key.empty() ? number == index : keyFound) { // a map's children: key, value, ...
+                found = {mark.line + 1, mark.column + 1};
+                throw Found{};
+            }
+            keyFound = number % 2 == 0 && scalar && *scalar == key;
+        }
+        void open(const YAML::Mark& mark, bool list) {
+            child(mark, nullptr);
+            if (inside < 0 && list == key.empty() && mark.line + 1 == container.line &&
+                mark.column + 1 == container.column)
+                inside = depth;
+            ++depth;
+        }
+        void close() {
+            if (--depth == inside) throw Found{}; // not there
+        }
+        void OnDocumentStart(const YAML::Mark&) override {}
+        void OnDocumentEnd() override {}
+        void OnNull(const YAML::Mark& mark, YAML::anchor_t) override { child(mark, nullptr); }
+        void OnAlias(const YAML::Mark& mark, YAML::anchor_t) override { child(mark, nullptr); }
+        void OnScalar(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
+                      const std::string& value) override {
+            child(mark, &value);
+        }
+        void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
+                             YAML::EmitterStyle::value) override {
+            open(mark, true);
+        }
+        void OnSequenceEnd() override { close(); }
+        void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
+                        YAML::EmitterStyle::value) override {
+            open(mark, false);
+        }
+        void OnMapEnd() override { close(); }
+    } children;
+    children.container = container;
+    children.index = index;
+    children.key = key;
+    std::istringstream in(text);
+    YAML::Parser parser(in);
+    try {
+        while (parser.HandleNextDocument(children)) {
+        }
+    } catch (const Children::Found&) {
+    }
+    return children.found;
+}
+
 // Where the innermost list ('[') or map ('{') in brackets that is still open when the
 // parser fails begins; line 0 when none is.
 FilePlace unclosedFlow(const std::string& text, char bracket) {
@@ -935,7 +1097,10 @@ MechanismFileError::MechanismFileError(std::string file_, int line_, int column_
                          std::to_string(column_) + ": " + escapedForOneLine(message_)),
       file(std::move(file_)), line(line_), column(column_), message(std::move(message_)) {}
 
-MechanismDescription readMechanismText(const std::string& text, const std::string& fileName) {
+namespace {
+// readMechanismText, and what the file asks to be drawn (into `drawn`).
+MechanismDescription readText(const std::string& text, const std::string& fileName,
+                              long long& drawn) {
     if (text.size() > mostMechanismFileBytes)
         throw MechanismFileError(fileName, 1, 1,
                                  "the file is larger than " +
@@ -960,13 +1125,27 @@ MechanismDescription readMechanismText(const std::string& text, const std::strin
         throw MechanismFileError(fileName, e.mark.line + 1, e.mark.column + 1, e.msg);
     }
     try {
-        Reader reader(fileName);
-        return reader.read(root);
+        Reader reader(fileName, text);
+        MechanismDescription d = reader.read(root);
+        drawn = reader.drawn();
+        return d;
     } catch (const YAML::Exception& e) {
         // Reading a node the way the loader does not expect (an alias to nothing, a bad
         // conversion): still a message at a place, never a crash.
         throw MechanismFileError(fileName, e.mark.line + 1, e.mark.column + 1, e.msg);
     }
+}
+} // namespace
+
+MechanismDescription readMechanismText(const std::string& text, const std::string& fileName) {
+    long long drawn = 0;
+    return readText(text, fileName, drawn);
+}
+
+long long drawnFacets(const std::string& text, const std::string& fileName) {
+    long long drawn = 0;
+    readText(text, fileName, drawn);
+    return drawn;
 }
 
 std::string readMechanismBytes(const std::string& path) {

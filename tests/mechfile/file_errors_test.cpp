@@ -1,11 +1,13 @@
 // Broken mechanism files: each says what is wrong at the line and column where it is, in
 // the form editors read (FILE:LINE:COLUMN: message), and never builds half a mechanism.
+#include "mechfile/DrawingBudget.h"
 #include "mechfile/MechanismFile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -21,7 +23,7 @@ struct BrokenFile {
     const char* what;
     std::string text;
     int line, column;
-    const char* says; // a part of the message
+    std::string says; // a part of the message
 };
 
 // A small good file to break: a gear pair and a four-bar.
@@ -63,6 +65,29 @@ std::string aliasBomb() {
         text += "      - {rail: {length: 1}}\n";
     for (int i = 1; i < 1100; ++i)
         text += "  - {name: d" + std::to_string(i) + ", parts: *p}\n";
+    return text;
+}
+
+// What a file asks to be drawn, as the reader counts it.
+long long facetsOf(const std::string& text) { return drawnFacets(text, "counted.yaml"); }
+
+// The rails of aliasBomb run past the drawing budget in the device whose alias brings the
+// one too many: that alias (its line from 104 on, as d1 is) is the place said.
+FilePlace aliasBombPlace() {
+    const long long rail = facetsOf("parts:\n  - {rail: {length: 1}}\n");
+    const long long device = mostDrawnFacets / rail / 100; // the first is d0, with the list
+    const std::string line = "  - {name: d" + std::to_string(device) + ", parts: *p}";
+    return {103 + static_cast<int>(device), static_cast<int>(line.find("*p")) + 1};
+}
+
+// An alias that names 100 joints, used by 1000 more linkages: 100100 joints and 1001
+// linkages from a file of 30 kB, none of which draws anything.
+std::string jointsBomb() {
+    std::string text = "linkages:\n  - name: l0\n    fixed: &j\n";
+    for (int i = 0; i < 100; ++i)
+        text += "      j" + std::to_string(i) + ": [" + std::to_string(i) + ", 0]\n";
+    for (int i = 1; i <= 1000; ++i)
+        text += "  - {name: l" + std::to_string(i) + ", fixed: *j}\n";
     return text;
 }
 
@@ -171,7 +196,12 @@ const std::vector<BrokenFile>& brokenFiles() {
          "the crank 'crank' and the crank 'rocking' work against each other"},
         {"devices nested too deep", deepDevices(mostNestedDevices + 1), 2 * mostNestedDevices,
          4 * mostNestedDevices - 1, "devices inside each other"},
-        {"an alias that multiplies parts", aliasBomb(), 0, 0, "too many to build"},
+        {"an alias that multiplies parts: what they draw runs past the budget first", aliasBomb(),
+         aliasBombPlace().line, aliasBombPlace().column,
+         "a rail (of the parts repeated from 3:12) takes the drawing past its budget of " +
+             std::to_string(mostDrawnFacets) + " facets"},
+        {"an alias that multiplies joints, which draw nothing", jointsBomb(), 0, 0,
+         "too many to build"},
         {"a file that describes nothing", "", 1, 1, "describes nothing"},
         {"control characters stay on one line", "parts:\n  - rail: {length: \"1\\n2\"}\n", 2, 20,
          "found '1\\n2'"},
@@ -428,4 +458,157 @@ devices:
     EXPECT_EQ(s.frameDevice, "rig");
     EXPECT_EQ(s.frameSeconds, 2);
     EXPECT_EQ(s.frameMargin, 0.15);
+}
+
+namespace {
+
+// `copies` of one part, each written out and named NAME0, NAME1, ... or, with no name, the
+// first written and the rest repeated by an alias: line 2 + i holds copy i.
+std::string copiesOf(const std::string& part, int copies, const std::string& name = {}) {
+    std::string text = "parts:\n";
+    for (int i = 0; i < copies; ++i)
+        text += !name.empty() ? "  - {name: " + name + std::to_string(i) + ", " + part + "}\n"
+                : i == 0      ? "  - &p {" + part + "}\n"
+                              : "  - *p\n";
+    return text;
+}
+
+// A chain of bars from a fixed joint: bar bI joins jI to jI+1, each joint after the first a
+// pin where two bars meet. Nothing drives it: the file is refused either way, by its budget
+// while its pieces are read or, within it, as a linkage that cannot be put together.
+std::string barChain(int bars) {
+    std::string text = "linkages:\n  - name: chain\n    fixed: {j0: [0, 0]}\n    joints:\n";
+    for (int i = 1; i <= bars; ++i)
+        text += "      j" + std::to_string(i) + ": [" + std::to_string(i) + ", 0]\n";
+    text += "    bars:\n";
+    for (int i = 0; i < bars; ++i)
+        text += "      b" + std::to_string(i) + ": [j" + std::to_string(i) + ", j" +
+                std::to_string(i + 1) + "]\n";
+    return text;
+}
+
+// A linkage of fixed joints t0, t1, ..., each traced with `points`.
+std::string traces(int count, int points) {
+    std::string text = "linkages:\n  - name: tracer\n    fixed:\n";
+    for (int i = 0; i < count; ++i)
+        text += "      t" + std::to_string(i) + ": [" + std::to_string(i) + ", 0]\n";
+    text += "    trace:\n";
+    for (int i = 0; i < count; ++i)
+        text += "      t" + std::to_string(i) + ": " + std::to_string(points) + "\n";
+    return text;
+}
+
+// The line (from 1) of the first line of `text` that starts with `start`, 0 if none does.
+int lineStarting(const std::string& text, const std::string& start) {
+    int line = 1;
+    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1, ++line) {
+        if (text.compare(at, start.size(), start) == 0) return line;
+        if (text.find('\n', at) == std::string::npos) break;
+    }
+    return 0;
+}
+
+} // namespace
+
+// Every size within its own limit, but together more than a file may ask to be drawn: each
+// is refused at the piece that takes the total past the budget, while it is read and long
+// before anything is built.
+TEST(MechanismFileErrors, FilesThatAskTooMuchDrawingAreRefusedWhereItRunsOut) {
+    const long long gear = facetsOf(copiesOf("gear: {teeth: 400, module: 1000}", 1));
+    const long long rail = facetsOf(copiesOf("rail: {length: 10000}", 1));
+    // The chain's first bar meets no other; each later one brings the pin where it meets the
+    // one before.
+    const long long bar = barFacets(LinkageLook{});
+    const long long pinnedBar = bar + pinFacets(LinkageLook{});
+    // The copy, bar or trace (from 0) whose facets take the total past the budget.
+    const int gearPast = static_cast<int>(mostDrawnFacets / gear);
+    const int railPast = static_cast<int>(mostDrawnFacets / rail);
+    const int barPast = static_cast<int>(1 + (mostDrawnFacets - bar) / pinnedBar);
+    const int tracePast = static_cast<int>(mostDrawnFacets / 100000);
+    const std::string budget = "takes the drawing past its budget of " +
+                               std::to_string(mostDrawnFacets) + " facets (this file asks for ";
+    struct Bomb {
+        const char* what;
+        std::string text;
+        int line, column;
+        std::string says;
+    };
+    const std::string chain = barChain(barPast + 10), traced = traces(tracePast + 10, 100000);
+    const Bomb bombs[] = {
+        {"2000 gears of 400 teeth at module 1000 in 14 kB, by an alias",
+         copiesOf("gear: {teeth: 400, module: 1000}", 2000), 2 + gearPast, 5,
+         "a gear (repeating the one at 2:5) " + budget + std::to_string((gearPast + 1) * gear) +
+             " so far)"},
+        {"2000 named gears of 400 teeth", copiesOf("gear: {teeth: 400}", 2000, "g"), 2 + gearPast,
+         5, "gear 'g" + std::to_string(gearPast) + "' " + budget},
+        {"99991 rails of length 10000, by an alias", copiesOf("rail: {length: 10000}", 99991),
+         2 + railPast, 5,
+         "a rail (repeating the one at 2:5) " + budget + std::to_string((railPast + 1) * rail)},
+        {"a linkage of bars and pins", chain,
+         lineStarting(chain, "      b" + std::to_string(barPast) + ":"), 7,
+         "bar 'b" + std::to_string(barPast) + "' of linkage 'chain' " + budget},
+        {"traces of the most points each", traced,
+         lineStarting(traced, "      t" + std::to_string(tracePast) + ": 100000"), 7,
+         "the trace of joint 't" + std::to_string(tracePast) + "' of linkage 'tracer' " + budget},
+    };
+    for (const Bomb& bomb : bombs) {
+        SCOPED_TRACE(bomb.what);
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            readMechanismText(bomb.text, "bomb.yaml");
+            ADD_FAILURE() << "read without an error";
+        } catch (const MechanismFileError& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind("bomb.yaml:" + std::to_string(bomb.line) + ":" +
+                                     std::to_string(bomb.column) + ": ",
+                                 0),
+                      0u)
+                << what;
+            EXPECT_NE(what.find(bomb.says), std::string::npos) << what;
+        }
+        // Refused as it is read: in a few hundredths of a second here, far from the minutes
+        // building them took.
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                  5.0);
+    }
+}
+
+// The budget's edge: a file that asks for exactly the budget reads, one facet more does not,
+// and neither does one more gear. Gears fill the budget to within one gear and a trace's
+// points, counted one by one, make up the rest.
+TEST(MechanismFileErrors, AFileAtTheDrawingBudgetReadsAndOneFacetMoreDoesNot) {
+    const long long gear = facetsOf(copiesOf("gear: {teeth: 400}", 1));
+    const int gears = static_cast<int>((mostDrawnFacets - 2) / gear);
+    const long long points = mostDrawnFacets - gears * gear;
+    ASSERT_GE(points, 2);
+    ASSERT_LE(points, 100000); // a trace's most
+    auto file = [&](int gearCount, long long tracePoints) {
+        return copiesOf("gear: {teeth: 400}", gearCount) +
+               "linkages:\n  - name: tracer\n    fixed: {t: [0, 0]}\n    trace: {t: " +
+               std::to_string(tracePoints) + "}\n";
+    };
+    const int traceLine = gears + 5; // after the gears, "linkages:", its name and joints
+    EXPECT_EQ(facetsOf(file(gears, points)), mostDrawnFacets);
+    try {
+        readMechanismText(file(gears, points + 1), "edge.yaml");
+        ADD_FAILURE() << "one facet past the budget was read";
+    } catch (const MechanismFileError& e) {
+        EXPECT_EQ(e.line, traceLine) << e.what();
+        EXPECT_EQ(e.column, 13) << e.what();
+        EXPECT_NE(e.message.find("the trace of joint 't' of linkage 'tracer' takes the drawing "
+                                 "past its budget of " +
+                                 std::to_string(mostDrawnFacets) + " facets (this file asks for " +
+                                 std::to_string(mostDrawnFacets + 1) + " so far)"),
+                  std::string::npos)
+            << e.what();
+    }
+    try {
+        readMechanismText(copiesOf("gear: {teeth: 400}", gears + 1, "g"), "edge.yaml");
+        ADD_FAILURE() << "one gear past the budget was read";
+    } catch (const MechanismFileError& e) {
+        EXPECT_EQ(e.line, 2 + gears) << e.what();
+        EXPECT_NE(e.message.find("gear 'g" + std::to_string(gears) + "'"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(facetsOf(copiesOf("gear: {teeth: 400}", gears, "g")), gears * gear);
 }

@@ -12,6 +12,7 @@
 #include "mechanism/GearTrain.h"
 #include "mechanism/HandDrive.h"
 #include "mechanism/PartNames.h"
+#include "mechfile/DrawingBudget.h"
 #include "mechfile/MechanismCommand.h"
 #include "mechfile/MechanismFile.h"
 #include "output/GltfExport.h"
@@ -582,4 +583,106 @@ TEST(MechanismFiles, LinkageNamesAndColoursReachThePartsAndTheExport) {
         ++checked;
     }
     EXPECT_EQ(checked, 8); // every named piece's part
+}
+
+namespace {
+
+// The triangles GL draws from a part's lists, the full and the coarse one, as they were
+// recorded (feedback, so nothing the lists hold is guessed).
+long long recordedFacets(const Kivolet& part) {
+    long long sum = 0;
+    for (const int list : {part.listId, part.coarseListId})
+        if (list != 0)
+            sum += static_cast<long long>(drawnTriangles(captureFeedback([list] {
+                                              glCallList(static_cast<GLuint>(list));
+                                          })).size());
+    return sum;
+}
+
+// What a built device and all it carries hold, as the drawing budget counts it from what
+// was recorded: each part's facets and its share, each trace's points.
+long long builtFacets(KivoDev& device) {
+    long long sum = 0;
+    for (Kivolet* part : device.parts) {
+        if (dynamic_cast<KivoDev*>(part)) continue;
+        if (const auto* trace = dynamic_cast<const JointTrace*>(part))
+            sum += trace->capacity();
+        else
+            sum += recordedFacets(*part) + facetsPerPart;
+    }
+    for (KivoDev* carried : device.carried)
+        sum += builtFacets(*carried);
+    return sum;
+}
+
+} // namespace
+
+// What the reader counts for a part is what its constructor records, for every kind and
+// the sizes that change its shape: balls or caps at a rail's ends (a ball from the rod's
+// own diameter up), a pillar's foot, a beam's hub from 8 to 32 facets round and its plates,
+// a gear's teeth (radial feet below 42), its bore, and a bore the hub would not hold.
+TEST(MechanismFiles, TheDrawingBudgetCountsWhatEachPartRecords) {
+    setupTestStage(true, 1, 2);
+    const char* parts[] = {
+        "rail: {length: 3}",
+        "rail: {length: 3, diameter: 0.5, start-ball: 0.5}",
+        "rail: {length: 3, diameter: 0.5, end-ball: 0.49}",
+        "rail: {length: 3, start-ball: 1, end-ball: 1}",
+        "pillar: {height: 3}",
+        "pillar: {height: 3, foot-height: 0}",
+        "tube: {length: 2}",
+        "tube: {length: 2, back-cone: 1, front-cone: 0.5, cone-diameter: 0}",
+        "tube: {length: 2, back-cone: 1}",
+        "tube: {length: 2, front-cone: 1}",
+        "tube: {length: 2, cone-diameter: 0.8}",
+        "beam: {length: 2}",
+        "beam: {length: 2, width: 0.2, hub-diameter: 0.1}",
+        "beam: {length: 2, width: 1, hub-diameter: 1.5}",
+        "beam: {length: 2, width: 3, plate-thickness: 0.2}",
+        "gear: {teeth: 8}",
+        "gear: {teeth: 41}",
+        "gear: {teeth: 42}",
+        "gear: {teeth: 400, module: 1}",
+        "gear: {teeth: 30, bore: 0.5}",
+        "gear: {teeth: 12, module: 0.2, bore: 0.3}",
+    };
+    for (const char* part : parts) {
+        SCOPED_TRACE(part);
+        const std::string text = "parts:\n  - {" + std::string(part) + "}\n";
+        const long long counted = drawnFacets(text, "one.yaml") - facetsPerPart;
+        std::unique_ptr<Mechanism> m = buildMechanism(readMechanismText(text, "one.yaml"));
+        ASSERT_EQ(m->device().parts.size(), 1u);
+        EXPECT_EQ(recordedFacets(*m->device().parts[0]), counted);
+    }
+}
+
+// Whole files, linkages (bars, plates, pins, sliders, pistons, traces) and planet carriers
+// included: what the reader counts is what the built mechanism records.
+TEST(MechanismFiles, TheDrawingBudgetOfAFileIsWhatItBuilds) {
+    setupTestStage(true, 1, 2);
+    std::vector<std::pair<std::string, std::string>> files; // name, text
+    for (const std::string& path :
+         {exampleFile("engine.yaml"), exampleFile("fourbar.yaml"), exampleFile("walker.yaml"),
+          exampleFile("geartrain.yaml"),
+          std::string(KIVO_SOURCE_DIR) + "/tests/mechfile/files/everything.yaml"})
+        files.push_back({path, readMechanismBytes(path)});
+    // A crank that turns a bar already there adds no piece and no pin; a slider meets a bar
+    // at its joint, where the pin goes; a plate is one piece, pinned where a bar meets it.
+    files.push_back({"a crank on a bar already there", R"(linkages:
+  - name: press
+    fixed: {a: [0, 0], d: [4, 0], left: [-5, -3], right: [5, -3]}
+    joints: {b: [1, 0], c: [3, 2], tip: [3.5, 4], ram: [2, -3]}
+    bars: {arm: [a, b], rocker: [d, c], link: [tip, ram]}
+    plates: {coupler: [b, c, tip]}
+    sliders: {guide: {joint: ram, line: [left, right]}}
+    cranks: {drive: {pivot: a, tip: b, rate: 90}}
+)"});
+    for (const auto& [name, text] : files) {
+        SCOPED_TRACE(name);
+        const long long counted = drawnFacets(text, name);
+        std::unique_ptr<Mechanism> m = buildMechanism(readMechanismText(text, name));
+        EXPECT_EQ(builtFacets(m->device()), counted);
+        // Far within the budget: the walker, the largest, asks for a fiftieth of it.
+        EXPECT_LT(counted * 20, mostDrawnFacets);
+    }
 }
