@@ -514,18 +514,28 @@ int LinkageModel::buildSystems(std::vector<std::string>& said, std::vector<int>&
 
     // The first pose: the assembly nearest the given positions, with the drivers where the
     // given positions put them. Redundant constraints are named and left out one at a time.
-    auto addSystems = [&](const std::vector<SystemPlan>& blocks, bool carry) {
+    // Each block starts every update carried along with the joints it hangs from.
+    auto addBlocks = [&](const std::vector<SystemPlan>& blocks) {
         for (const SystemPlan& block : blocks) {
             blockSolvers.push_back(std::make_unique<LoopSolver>(block.unknown, block.constant,
                                                                 block.distances, block.onLines));
             frameSolvers.push_back(blockSolvers.back().get());
-            carried.push_back(carry);
+            carried.push_back(true);
         }
     };
-    auto cannotAssemble = [&] {
-        said.push_back("linkage '" + linkageName + "' cannot be put together " +
-                       (solvedOnce ? "near where its joints are; they stay there"
-                                   : "near the joints as given; they stay as given"));
+    // A loop (or the block of it named by `tooLarge`'s words) that was not put together:
+    // one line for the linkage, as a second loop that fails too says nothing new.
+    auto notAssembled = [&](int result, const std::string& tooLarge) {
+        if (assembled && result == SLVS_RESULT_TOO_MANY_UNKNOWNS)
+            said.push_back("linkage '" + linkageName + "': " + tooLarge +
+                           " is more than the solver takes at once (about 1000); the joints "
+                           "stay where they are");
+        else if (assembled)
+            said.push_back("linkage '" + linkageName + "' cannot be put together " +
+                           (solvedOnce ? "near where its joints are; they stay there"
+                                       : "near the joints as given; they stay as given"));
+        assembled = false;
+        assemblyHopeless |= result == SLVS_RESULT_TOO_MANY_UNKNOWNS;
     };
     int freedoms = 0;
     for (size_t l = 0; l < loopSolvers.size(); ++l) {
@@ -542,7 +552,7 @@ int LinkageModel::buildSystems(std::vector<std::string>& said, std::vector<int>&
             const std::vector<SystemPlan> blocks = blocksOf(plan, jointList.size());
             if (!blocks.empty()) {
                 const size_t first = blockSolvers.size();
-                addSystems(blocks, true);
+                addBlocks(blocks);
                 std::vector<Point2> trial = pose;
                 int blockFreedoms = 0;
                 size_t b = 0;
@@ -557,16 +567,8 @@ int LinkageModel::buildSystems(std::vector<std::string>& said, std::vector<int>&
                     pose = trial;
                     freedoms += blockFreedoms;
                 } else {
-                    if (assembled && result == SLVS_RESULT_TOO_MANY_UNKNOWNS)
-                        said.push_back("linkage '" + linkageName + "': a block of " +
-                                       std::to_string(blocks[b].unknown.size()) +
-                                       " joints that depend on each other is more than the "
-                                       "solver takes at once (about 1000); the joints stay "
-                                       "where they are");
-                    else if (assembled)
-                        cannotAssemble();
-                    assembled = false;
-                    assemblyHopeless |= result == SLVS_RESULT_TOO_MANY_UNKNOWNS;
+                    notAssembled(result, "a block of " + std::to_string(blocks[b].unknown.size()) +
+                                             " joints that depend on each other");
                 }
                 continue;
             }
@@ -610,19 +612,11 @@ int LinkageModel::buildSystems(std::vector<std::string>& said, std::vector<int>&
             frameSolvers.push_back(loop);
             carried.push_back(false);
         } else {
-            addSystems(blocks, true);
+            addBlocks(blocks);
         }
         if (result != SLVS_RESULT_OKAY) {
-            // One line for the linkage: a second loop that fails too says nothing new.
-            if (assembled && result == SLVS_RESULT_TOO_MANY_UNKNOWNS)
-                said.push_back("linkage '" + linkageName + "': a loop of " +
-                               std::to_string(plan.unknown.size()) +
-                               " free joints is more than the solver takes at once (about 1000);"
-                               " the joints stay where they are");
-            else if (assembled)
-                cannotAssemble();
-            assembled = false;
-            assemblyHopeless |= result == SLVS_RESULT_TOO_MANY_UNKNOWNS;
+            notAssembled(result,
+                         "a loop of " + std::to_string(plan.unknown.size()) + " free joints");
         } else {
             // A loop that was not put together has no count of freedoms worth telling.
             freedoms += loop->freedoms();

@@ -40,6 +40,8 @@ const std::vector<std::string> placementKeys = {"at", "heading", "tilt", "roll",
 const std::vector<std::string> driverMotionKeys = {"start",     "rate",   "centre",
                                                    "amplitude", "period", "phase"};
 const std::vector<std::string> motionKeys = joined(driverMotionKeys, {"follow", "ratio"});
+// The part kinds' keys, in PartDescription::Kind's order.
+const std::vector<std::string> partKinds = {"pillar", "rail", "tube", "beam", "gear"};
 
 std::string quoted(const std::string& name) { return "'" + name + "'"; }
 
@@ -129,8 +131,7 @@ class Reader {
     void drawPart(const PartDescription& p, const YAML::Node& device, const YAML::Node& list,
                   std::size_t index) {
         draw(drawnFacets(p), [&] {
-            static const char* kinds[] = {"pillar", "rail", "tube", "beam", "gear"};
-            const std::string kind = kinds[p.kind];
+            const std::string& kind = partKinds[p.kind];
             const std::string what = p.name.empty() ? "a " + kind : kind + " " + quoted(p.name);
             auto said = [](FilePlace at) {
                 return std::to_string(at.line) + ":" + std::to_string(at.column);
@@ -335,7 +336,7 @@ class Reader {
 
     PartDescription readPart(const YAML::Node& node) {
         count(node);
-        static const std::vector<std::string> kinds = {"pillar", "rail", "tube", "beam", "gear"};
+        const std::vector<std::string>& kinds = partKinds;
         static const std::vector<std::string> keys =
             joined(joined({"name", "lift", "visible", "colour", "material", "turn", "mesh", "ride"},
                           kinds),
