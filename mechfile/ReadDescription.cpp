@@ -1,19 +1,17 @@
 // From YAML to a checked MechanismDescription: every key, type, range and name, and each
 // linkage put together, before anything is built.
 #include "draw/GearProfile.h"
+#include "draw/ReadFile.h"
 #include "draw/Report.h"
 #include "mechfile/DrawingBudget.h"
 #include "mechfile/MechanismFile.h"
 #include "mechfile/YamlFields.h"
 #include "view/Camera.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <yaml-cpp/eventhandler.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -1150,17 +1148,10 @@ long long drawnFacets(const std::string& text, const std::string& fileName) {
 }
 
 std::string readMechanismBytes(const std::string& path) {
-    // Opened without waiting: a pipe or a terminal put in the file's place would otherwise
-    // hold the program (or, while it follows the file, its window) until someone writes.
-    // Only then is it known what was opened, and only a regular file is read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw MechanismFileError(path, 1, 1, "cannot be read");
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
     struct stat info {};
-    if (::fstat(fd, &info) != 0) throw MechanismFileError(path, 1, 1, "cannot be read");
+    const int fd = openToRead(path, info);
+    if (fd < 0) throw MechanismFileError(path, 1, 1, "cannot be read");
+    const FileCloser closer{fd};
     if (S_ISDIR(info.st_mode)) throw MechanismFileError(path, 1, 1, "is a folder, not a file");
     if (!S_ISREG(info.st_mode))
         throw MechanismFileError(path, 1, 1,
@@ -1169,16 +1160,9 @@ std::string readMechanismBytes(const std::string& path) {
                                       : S_ISSOCK(info.st_mode) ? "a socket"
                                                                : "a device") +
                                      "); kivo reads mechanisms from files");
-    std::string text(mostMechanismFileBytes + 1, '\0');
-    std::size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::read(fd, &text[got], text.size() - got);
-        if (n == 0) break;
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw MechanismFileError(path, 1, 1, "cannot be read");
-        got += static_cast<std::size_t>(n);
-    }
-    text.resize(got);
+    std::string text;
+    if (!readUpTo(fd, text, mostMechanismFileBytes + 1).empty())
+        throw MechanismFileError(path, 1, 1, "cannot be read");
     return text;
 }
 

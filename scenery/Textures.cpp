@@ -2,12 +2,11 @@
 
 #include "draw/DrawState.h"
 #include "draw/Gl.h"
+#include "draw/ReadFile.h"
 #include "draw/Report.h"
 #include "scenery/TgaLayout.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -40,34 +39,16 @@ namespace {
 // Why a file could not be used, or empty when it could.
 using Refusal = std::string;
 
-// Reads at most `limit` bytes of an open file, appending them to `bytes`.
-Refusal readUpTo(int fd, std::vector<unsigned char>& bytes, std::uint64_t limit) {
-    unsigned char chunk[1 << 16];
-    while (bytes.size() < limit) {
-        const auto wanted =
-            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, limit - bytes.size()));
-        const ssize_t got = ::read(fd, chunk, wanted);
-        if (got == 0) break;
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::string("read failed: ") + std::strerror(errno);
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    return {};
-}
-
 // Reads an image file: its header, then no more than that header says decoding can use,
 // whatever the file's size. Anything else under the name (a folder, a pipe that would
 // block until someone writes to it, a device) is refused, as is a failing read. Throws
 // std::bad_alloc when even that much memory is not to be had.
 Refusal readImageFile(const std::string& path, std::vector<unsigned char>& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return "not a regular file";
+    const int fd = openToRead(path, info);
+    if (fd < 0) return std::strerror(errno);
+    const FileCloser closer{fd};
+    if (!S_ISREG(info.st_mode)) return "not a regular file";
     Refusal refusal = readUpTo(fd, bytes, tgaHeaderSize);
     if (!refusal.empty() || bytes.size() < tgaHeaderSize) return refusal;
     const std::uint64_t limit = tgaReadLimit(readTgaHeader(bytes.data()));
